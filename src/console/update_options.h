@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zarn {
+
+// What zarn-update was asked to do.
+struct UpdateOptions {
+    std::string installDirectory;  // absolute, with a trailing '/'
+    bool startGame = false;
+    bool unattended = false;  // --yes
+    bool verbose = false;
+    bool help = false;
+    std::vector<std::string> gameArguments;  // everything after "--", for --start-game
+};
+
+// Reads zarn-update's command line. The installation defaults to the program's
+// own directory. False, with the reason in `error`, for an unknown option or a
+// missing value.
+bool ParseUpdateOptions(int argc, const char* const* argv, UpdateOptions& options,
+                        std::string& error);
+
+std::string UsageText();
+
+}  // namespace zarn

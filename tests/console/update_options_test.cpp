@@ -1,0 +1,72 @@
+#include "console/update_options.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/program.h"
+
+namespace zarn {
+namespace {
+
+bool Parse(std::vector<const char*> arguments, UpdateOptions& options, std::string& error) {
+    arguments.insert(arguments.begin(), "zarn-update");
+    return ParseUpdateOptions(static_cast<int>(arguments.size()), arguments.data(), options, error);
+}
+
+TEST(UpdateOptionsTest, ReadsEveryOption) {
+    const std::string cwd = std::filesystem::current_path().string() + "/";
+    struct Case {
+        std::vector<const char*> arguments;
+        std::string directory;
+        bool startGame, unattended, verbose, help;
+        std::vector<std::string> gameArguments;
+    };
+    const Case cases[] = {
+        {{}, platform::ProgramDirectory(), false, false, false, false, {}},
+        {{"--dir", "/opt/game"}, "/opt/game/", false, false, false, false, {}},
+        {{"--dir=/opt/game/", "--yes", "--verbose"}, "/opt/game/", false, true, true, false, {}},
+        {{"--dir", "games/../zarn", "-y", "-v", "--start-game"},
+         cwd + "zarn/",
+         true,
+         true,
+         true,
+         false,
+         {}},
+        {{"--start-game", "--dir", "/g", "--", "-windowed", "--dir", "x"},
+         "/g/",
+         true,
+         false,
+         false,
+         false,
+         {"-windowed", "--dir", "x"}},
+        {{"-h"}, platform::ProgramDirectory(), false, false, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        UpdateOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.arguments, options, error)) << error;
+        EXPECT_EQ(options.installDirectory, c.directory);
+        EXPECT_EQ(options.startGame, c.startGame);
+        EXPECT_EQ(options.unattended, c.unattended);
+        EXPECT_EQ(options.verbose, c.verbose);
+        EXPECT_EQ(options.help, c.help);
+        EXPECT_EQ(options.gameArguments, c.gameArguments);
+    }
+}
+
+TEST(UpdateOptionsTest, RefusesUnknownOptionsAndMissingValues) {
+    const std::vector<const char*> bad[] = {
+        {"--dir"}, {"--dir", ""}, {"--dir="}, {"--force"}, {"/opt/game"}};
+    for (const std::vector<const char*>& arguments : bad) {
+        UpdateOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(arguments, options, error)) << arguments[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace zarn
