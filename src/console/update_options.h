@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace zarn {
 
@@ -12,7 +11,7 @@ struct UpdateOptions {
     bool unattended = false;  // --yes
     bool verbose = false;
     bool help = false;
-    std::vector<std::string> gameArguments;  // everything after "--", for --start-game
+    std::string gameArgumentText;  // what follows "--", joined with blanks, for --start-game
 };
 
 // Reads zarn-update's command line. The installation defaults to the program's

@@ -22,27 +22,19 @@ TEST(UpdateOptionsTest, ReadsEveryOption) {
         std::vector<const char*> arguments;
         std::string directory;
         bool startGame, unattended, verbose, help;
-        std::vector<std::string> gameArguments;
+        std::string gameArgumentText;
     };
     const Case cases[] = {
-        {{}, platform::ProgramDirectory(), false, false, false, false, {}},
-        {{"--dir", "/opt/game"}, "/opt/game/", false, false, false, false, {}},
-        {{"--dir=/opt/game/", "--yes", "--verbose"}, "/opt/game/", false, true, true, false, {}},
-        {{"--dir", "games/../zarn", "-y", "-v", "--start-game"},
-         cwd + "zarn/",
-         true,
-         true,
-         true,
-         false,
-         {}},
-        {{"--start-game", "--dir", "/g", "--", "-windowed", "--dir", "x"},
-         "/g/",
-         true,
-         false,
-         false,
-         false,
-         {"-windowed", "--dir", "x"}},
-        {{"-h"}, platform::ProgramDirectory(), false, false, false, true, {}},
+        {{}, platform::ProgramDirectory(), false, false, false, false, ""},
+        {{"--dir", "/opt/game"}, "/opt/game/", false, false, false, false, ""},
+        {{"--dir=/opt/game/", "--yes", "--verbose"}, "/opt/game/", false, true, true, false, ""},
+        // clang-format off
+        {{"--dir", "games/../zarn", "-y", "-v", "--start-game"}, cwd + "zarn/", true, true, true,
+         false, ""},
+        {{"--start-game", "--dir", "/g", "--", "-windowed", "--dir", "x"}, "/g/", true, false,
+         false, false, "-windowed --dir x"},
+        // clang-format on
+        {{"-h"}, platform::ProgramDirectory(), false, false, false, true, ""},
     };
     for (const Case& c : cases) {
         UpdateOptions options;
@@ -53,7 +45,7 @@ TEST(UpdateOptionsTest, ReadsEveryOption) {
         EXPECT_EQ(options.unattended, c.unattended);
         EXPECT_EQ(options.verbose, c.verbose);
         EXPECT_EQ(options.help, c.help);
-        EXPECT_EQ(options.gameArguments, c.gameArguments);
+        EXPECT_EQ(options.gameArgumentText, c.gameArgumentText);
     }
 }
 
