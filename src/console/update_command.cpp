@@ -1,0 +1,126 @@
+#include "console/update_command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "console/console_prompter.h"
+#include "console/interrupt_watcher.h"
+#include "console/launcher_replacer.h"
+#include "console/terminal_report_window.h"
+#include "platform/auto_reset_event.h"
+#include "platform/last_error.h"
+#include "platform/named_lock.h"
+#include "platform/program.h"
+#include "store/text_table.h"
+#include "update/process.h"
+#include "update/update_log.h"
+
+namespace zarn {
+namespace {
+
+constexpr const char* kTablePath = "launcher/launcher_table.xml";
+constexpr uint64_t kOutcomePollMs = 1000;
+
+void Complain(const std::string& text) {
+    std::fprintf(stderr, "zarn-update: %s\n", text.c_str());
+}
+
+// The installation's text table as the global one, for as long as the command runs.
+class InstalledTextTable {
+  public:
+    InstalledTextTable() = default;
+    ~InstalledTextTable() {
+        if (textTable == &table_) {
+            textTable = nullptr;
+            tableLoaded = 0;
+        }
+    }
+    InstalledTextTable(const InstalledTextTable&) = delete;
+    InstalledTextTable& operator=(const InstalledTextTable&) = delete;
+
+    bool Load() {
+        if (table_.Load(kTablePath) != 1) return false;
+        textTable = &table_;
+        tableLoaded = 1;
+        return true;
+    }
+
+  private:
+    VarContainer table_;
+};
+
+// Everything before the run: the installation as working directory, its text
+// table and the single-instance lock.
+bool Prepare(const UpdateOptions& options, InstalledTextTable& table,
+             platform::NamedLock& instanceLock) {
+    if (!platform::ChangeDirectory(options.installDirectory)) {
+        Complain(options.installDirectory + ": " + std::strerror(platform::LastError()));
+        return false;
+    }
+    if (!table.Load()) {
+        Complain(options.installDirectory + kTablePath + " could not be loaded");
+        return false;
+    }
+    if (!instanceLock.TryAcquire()) {
+        const char* caption = TableText("Warning");
+        const char* text = TableText("AlreadyRunning");
+        std::fprintf(stderr, "%s: %s\n", caption != nullptr ? caption : "",
+                     text != nullptr ? text : "");
+        return false;
+    }
+    return true;
+}
+
+// Runs the update and waits for its end or for Ctrl-C.
+int RunProcess(const UpdateOptions& options, std::unique_ptr<InterruptWatcher>& watcher,
+               platform::AutoResetEvent& wake) {
+    TerminalReportWindow window(
+        stdout, {.terminal = ::isatty(STDOUT_FILENO) == 1, .verbose = options.verbose},
+        [&wake] { wake.Set(); });
+    UpdateLog log(window, options.installDirectory);
+    ConsolePrompter prompter(window, options.unattended);
+    platform::ScopedPrompter scopedPrompter(prompter);
+    LauncherReplacer replacer(options.installDirectory + "zarn-launcher");
+    Process process(options.installDirectory);
+    process.SetNewLauncherHandler(&replacer);
+    if (process.Start(&log) == 0) {
+        Complain(process.iniPath + " could not be read");
+        return kExitFailed;
+    }
+    while (window.GetOutcome() == TerminalReportWindow::Outcome::kRunning &&
+           !watcher->Interrupted()) {
+        wake.Wait(kOutcomePollMs);
+    }
+    if (watcher->Interrupted()) {
+        window.PrintLine("Interrupted: stopping the update...");
+        process.Stop();
+        return kExitInterrupted;
+    }
+    process.WaitForRun();
+    if (window.GetOutcome() == TerminalReportWindow::Outcome::kUpdateFailed) {
+        Complain("the update failed");
+        return kExitFailed;
+    }
+    if (options.startGame) {
+        watcher.reset();  // the game gets Ctrl-C and SIGTERM as usual
+        process.StartGame(options.gameArgumentText);
+    }
+    return kExitUpToDate;
+}
+
+}  // namespace
+
+int RunUpdateCommand(const UpdateOptions& options) {
+    platform::AutoResetEvent wake;
+    auto watcher = std::make_unique<InterruptWatcher>([&wake] { wake.Set(); });
+    InstalledTextTable table;
+    platform::NamedLock instanceLock("zarn_launcher");
+    if (!Prepare(options, table, instanceLock)) return kExitFailed;
+    return RunProcess(options, watcher, wake);
+}
+
+}  // namespace zarn
