@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/split_comma_list.h"
 #include "platform/file_contents.h"
 #include "platform/profile.h"
 #include "platform/program.h"
@@ -13,6 +14,7 @@
 #include "platform/spawn.h"
 #include "update/client_check.h"
 #include "update/launcher_handover.h"
+#include "update/not_found_watch.h"
 #include "update/patch_application.h"
 #include "update/patch_info.h"
 #include "update/signature_verifier.h"
@@ -215,8 +217,10 @@ int Process::EndRun(Step step) {
 }
 
 Process::Step Process::Fetch(const std::string& url, int allowCache) {
+    // The flag may still hold a cancellation of the previous fetch; a Stop that
+    // comes while it is cleared is seen below.
+    download_.cancel = 0;
     download_.StartDownload(url, allowCache);
-    // A Stop that came just before the download started must still cancel it.
     if (stopRequested != 0) download_.cancel = 1;
     download_.WaitForDownload();
     if (stopRequested != 0) return Step::kStopped;
@@ -239,14 +243,17 @@ Process::Step Process::FetchPatchInfo() {
 }
 
 // Fetches "<address>.minisig" and checks `filePath` against it with the publisher
-// key. No key, no signature or a bad one: kFailed.
+// key. No key, no signature (the server does not have it) or a bad one: kFailed.
 Process::Step Process::FetchAndVerifySignature(const std::string& fileUrl,
                                                const std::string& filePath) {
     if (publisherKey.empty()) return Step::kFailed;
     const std::string signatureUrl = SignatureAddress(fileUrl);
     // A stale signature left on disk would be taken as a complete download.
     RemoveFile(moduleDir + "launcher/" + UrlFileName(signatureUrl));
+    NotFoundWatch watch(reportWindow, download_.cancel, SplitCommaList(signatureUrl).size());
+    download_.window = &watch;
     const Step step = Fetch(signatureUrl, 0);
+    download_.window = reportWindow;
     if (step != Step::kGoOn) return step;
     const std::string signaturePath = DownloadedPath();
     const bool verified = SignatureVerifier(publisherKey).Verify(filePath, signaturePath);
