@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kBarWidth = 20;
 
-const char* VersionKeyOf(Notification id) {
+// The table key of the format a notice is shown with, if any.
+const char* FormatKeyOf(Notification id) {
     switch (id) {
         case WM_GAME_VERSION:
             return "GameVersion";
@@ -21,25 +22,11 @@ const char* VersionKeyOf(Notification id) {
             return "LatestGameVersion";
         case WM_LATEST_LAUNCHER_VERSION:
             return "LatestLauncherVersion";
+        case WM_DOWNLOAD_RATE:
+            return "DownloadProgress";
         default:
             return nullptr;
     }
-}
-
-// What the table makes of a notice, looked up before the window's lock is taken:
-// a missing key is reported through a box, and a box ends the progress line.
-std::string TableTextFor(const Notice& notice) {
-    if (const char* key = VersionKeyOf(notice.id)) {
-        const char* format = TableText(key);
-        return Format(format != nullptr ? format : "%s", notice.text);
-    }
-    if (notice.id == WM_DOWNLOAD_RATE) {
-        const char* format = TableText("DownloadProgress");
-        if (format == nullptr) return {};
-        return Format(format, static_cast<uint32_t>(notice.wParam) / 1024.0,
-                      static_cast<int32_t>(notice.lParam) / 1024.0);
-    }
-    return {};
 }
 
 std::string WithoutCarriageReturns(std::string text) {
@@ -59,11 +46,14 @@ TerminalReportWindow::TerminalReportWindow(std::FILE* out, Options options,
                                            std::function<void()> onOutcome)
     : out_(out), options_(options), onOutcome_(std::move(onOutcome)) {}
 
+// The format is looked up before the lock is taken: a missing key is reported
+// through a box, and a box ends the progress line, which takes the lock.
 void TerminalReportWindow::Post(const Notice& notice) {
-    const std::string tableText = TableTextFor(notice);
+    const char* key = FormatKeyOf(notice.id);
+    const char* format = key != nullptr ? TableText(key) : nullptr;
     {
         std::lock_guard lock(mutex_);
-        Handle(notice, tableText);
+        Handle(notice, format);
     }
     const bool ends = notice.id == WM_GAME_READY || notice.id == WM_UPDATE_FAILED;
     if (ends && onOutcome_) onOutcome_();
@@ -74,13 +64,13 @@ void TerminalReportWindow::Send(const Notice& notice) {
     Post(notice);
 }
 
-void TerminalReportWindow::Handle(const Notice& notice, const std::string& tableText) {
+void TerminalReportWindow::Handle(const Notice& notice, const char* format) {
     switch (notice.id) {
         case WM_GAME_VERSION:
         case WM_LAUNCHER_VERSION:
         case WM_LATEST_GAME_VERSION:
         case WM_LATEST_LAUNCHER_VERSION:
-            ShowVersion(notice.id, tableText);
+            ShowVersion(notice.id, Format(format != nullptr ? format : "%s", notice.text));
             break;
         case WM_STATUS_TEXT:
             ShowStatus(notice.text);
@@ -93,7 +83,7 @@ void TerminalReportWindow::Handle(const Notice& notice, const std::string& table
             break;
         case WM_DOWNLOAD_RATE:
             rateKnown_ = true;
-            rateText_ = tableText;
+            rateFormat_ = format;
             bytesPerSecond_ = static_cast<uint32_t>(notice.wParam);
             kilobytesToGo_ = static_cast<int32_t>(notice.lParam);
             break;
@@ -173,9 +163,13 @@ std::string TerminalReportWindow::ProgressText() const {
     std::string text = Format("%3d%% [", percent) + std::string(filled, '#') +
                        std::string(kBarWidth - filled, ' ') + "]";
     if (!rateKnown_) return text;
-    if (!rateText_.empty()) text += " " + rateText_;
-    if (bytesPerSecond_ == 0) return text + ", ETA --:--";
-    return text + ", ETA " + Duration(kilobytesToGo_ * 1024 / bytesPerSecond_);
+    // The last rate report comes before the final position: once complete, nothing is to go.
+    const int64_t kilobytesToGo = position_ == high_ ? 0 : kilobytesToGo_;
+    if (rateFormat_ != nullptr) {
+        text += " " + Format(rateFormat_, bytesPerSecond_ / 1024.0, kilobytesToGo / 1024.0);
+    }
+    if (kilobytesToGo > 0 && bytesPerSecond_ == 0) return text + ", ETA --:--";
+    return text + ", ETA " + Duration(kilobytesToGo * 1024 / bytesPerSecond_);
 }
 
 void TerminalReportWindow::PrintLine(const std::string& text) {

@@ -38,7 +38,7 @@ class TerminalReportWindow : public ReportWindow {
     void EndLine();
 
   private:
-    void Handle(const Notice& notice, const std::string& tableText);
+    void Handle(const Notice& notice, const char* format);
     void ShowVersion(Notification id, const std::string& line);
     void ShowStatus(const std::string& text);
     void SetRange(int64_t bound);
@@ -57,7 +57,7 @@ class TerminalReportWindow : public ReportWindow {
     std::map<Notification, std::string> shownVersions_;
     int64_t low_ = 0, high_ = 100, position_ = 0;
     bool rateKnown_ = false;
-    std::string rateText_;
+    const char* rateFormat_ = nullptr;  // the table's, valid for the life of the process
     uint32_t bytesPerSecond_ = 0;
     int64_t kilobytesToGo_ = 0;
     int lastPlainStep_ = -1;      // the tenth last printed as a plain line

@@ -89,8 +89,9 @@ TEST_F(TerminalReportWindowTest, PrintsARunAsPlainLinesWhenNotOnATerminal) {
 
 TEST_F(TerminalReportWindowTest, RedrawsOneProgressLineInPlaceOnATerminal) {
     TerminalReportWindow window(out.File(), Options{.terminal = true});
+    // The final position comes without a rate of its own.
     Show(window, {Status("Downloading a.cpk"), Range(1000), Rate(1024, 1), Position(100),
-                  Rate(1024, 0), Position(1000), Status("Checking the patch...")});
+                  Position(1000), Status("Checking the patch...")});
     window.PrintLine("own line");
     Show(window, {Range(100), Position(30)});
     window.EndLine();
