@@ -168,7 +168,8 @@ std::string TerminalReportWindow::ProgressText() const {
     if (rateFormat_ != nullptr) {
         text += " " + Format(rateFormat_, bytesPerSecond_ / 1024.0, kilobytesToGo / 1024.0);
     }
-    if (kilobytesToGo > 0 && bytesPerSecond_ == 0) return text + ", ETA --:--";
+    if (kilobytesToGo <= 0) return text + ", ETA 0:00";
+    if (bytesPerSecond_ == 0) return text + ", ETA --:--";
     return text + ", ETA " + Duration(kilobytesToGo * 1024 / bytesPerSecond_);
 }
 
