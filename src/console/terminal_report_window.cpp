@@ -65,6 +65,7 @@ void TerminalReportWindow::Send(const Notice& notice) {
 }
 
 void TerminalReportWindow::Handle(const Notice& notice, const char* format) {
+    if (notice.id != WM_STATUS_TEXT && notice.id != WM_LOG_TEXT) retryStatuses_.clear();
     switch (notice.id) {
         case WM_GAME_VERSION:
         case WM_LAUNCHER_VERSION:
@@ -109,9 +110,12 @@ void TerminalReportWindow::ShowVersion(Notification id, const std::string& line)
 }
 
 // A new status belongs to a new stage: the rate of the previous transfer is gone.
+// Attempts that keep failing repeat the same few texts with nothing in between;
+// each is shown once.
 void TerminalReportWindow::ShowStatus(const std::string& text) {
     rateKnown_ = false;
     lastPlainStep_ = -1;
+    if (!retryStatuses_.insert(text).second) return;
     BreakLine();
     std::string line = WithoutCarriageReturns(text);
     if (!line.ends_with('\n')) line += '\n';

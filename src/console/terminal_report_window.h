@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "app/report_window.h"
@@ -15,8 +16,9 @@ namespace zarn {
 // Shows an update run on a terminal: the versions and status texts as lines, the
 // transfer as one progress line (percent, rate, megabytes to go, ETA) redrawn in
 // place, or, when the output is not a terminal, as a plain line at every tenth of
-// the way; the log texts only when verbose. Notices are handled at once on the
-// calling thread, so Send needs no waiting. Thread-safe.
+// the way; the log texts only when verbose. The same status texts coming again
+// and again with nothing else between (a download retrying) are shown once. Notices are handled at
+// once on the calling thread, so Send needs no waiting. Thread-safe.
 class TerminalReportWindow : public ReportWindow {
   public:
     struct Options {
@@ -55,6 +57,7 @@ class TerminalReportWindow : public ReportWindow {
     std::function<void()> onOutcome_;
     std::mutex mutex_;
     std::map<Notification, std::string> shownVersions_;
+    std::set<std::string> retryStatuses_;  // shown since the last notice of another kind
     int64_t low_ = 0, high_ = 100, position_ = 0;
     bool rateKnown_ = false;
     const char* rateFormat_ = nullptr;  // the table's, valid for the life of the process

@@ -10,6 +10,7 @@
 #include "console/console_prompter.h"
 #include "console/interrupt_watcher.h"
 #include "console/launcher_replacer.h"
+#include "console/stalled_run_guard.h"
 #include "console/terminal_report_window.h"
 #include "platform/auto_reset_event.h"
 #include "platform/last_error.h"
@@ -81,7 +82,8 @@ int RunProcess(const UpdateOptions& options, std::unique_ptr<InterruptWatcher>& 
     TerminalReportWindow window(
         stdout, {.terminal = ::isatty(STDOUT_FILENO) == 1, .verbose = options.verbose},
         [&wake] { wake.Set(); });
-    UpdateLog log(window, options.installDirectory);
+    StalledRunGuard guard(window, options.giveUpSeconds * 1000, [&wake] { wake.Set(); });
+    UpdateLog log(guard, options.installDirectory);
     ConsolePrompter prompter(window, options.unattended);
     platform::ScopedPrompter scopedPrompter(prompter);
     LauncherReplacer replacer(options.installDirectory + "zarn-launcher");
@@ -92,8 +94,14 @@ int RunProcess(const UpdateOptions& options, std::unique_ptr<InterruptWatcher>& 
         return kExitFailed;
     }
     while (window.GetOutcome() == TerminalReportWindow::Outcome::kRunning &&
-           !watcher->Interrupted()) {
+           !watcher->Interrupted() && !guard.Stalled()) {
         wake.Wait(kOutcomePollMs);
+    }
+    if (guard.Stalled() && window.GetOutcome() == TerminalReportWindow::Outcome::kRunning) {
+        process.Stop();
+        Complain("the update server could not be reached for " +
+                 std::to_string(options.giveUpSeconds) + " s; the update failed");
+        return kExitFailed;
     }
     if (watcher->Interrupted()) {
         window.PrintLine("Interrupted: stopping the update...");

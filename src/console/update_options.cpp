@@ -1,5 +1,6 @@
 #include "console/update_options.h"
 
+#include <charconv>
 #include <filesystem>
 #include <string_view>
 
@@ -16,6 +17,11 @@ std::string AsInstallDirectory(const std::string& path) {
     if (absolute.empty()) absolute = path;
     if (!absolute.ends_with('/')) absolute += '/';
     return absolute;
+}
+
+bool ReadSeconds(std::string_view text, uint64_t& seconds) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return error == std::errc() && end == text.data() + text.size() && seconds <= 1'000'000'000;
 }
 
 bool TakeFlag(std::string_view argument, UpdateOptions& options) {
@@ -40,12 +46,17 @@ bool ParseUpdateOptions(int argc, const char* const* argv, UpdateOptions& option
             break;
         }
         if (TakeFlag(argument, options)) continue;
-        if (argument == "--dir") {
+        if (argument == "--dir" || argument == "--timeout") {
             if (i + 1 == argc || std::string_view(argv[i + 1]).empty()) {
-                error = "--dir needs an installation directory";
+                error = std::string(argument) + " needs a value";
                 return false;
             }
-            directory = argv[++i];
+            if (argument == "--dir") {
+                directory = argv[++i];
+            } else if (!ReadSeconds(argv[++i], options.giveUpSeconds)) {
+                error = "--timeout needs a number of seconds";
+                return false;
+            }
         } else if (argument.starts_with("--dir=") && argument.size() > 6) {
             directory = argument.substr(6);
         } else {
@@ -59,13 +70,15 @@ bool ParseUpdateOptions(int argc, const char* const* argv, UpdateOptions& option
 
 std::string UsageText() {
     return "Usage: zarn-update [--dir INSTALL_DIR] [--start-game] [--yes] [--verbose] "
-           "[-- GAME_ARGUMENTS...]\n"
+           "[--timeout SECONDS] [-- GAME_ARGUMENTS...]\n"
            "Brings a game installation and its launcher up to date from the update server.\n"
            "\n"
            "  --dir INSTALL_DIR  the installation (default: the directory of this program)\n"
            "  --start-game       start the game once it is up to date\n"
            "  -y, --yes          answer Retry or Yes to every question, for unattended use\n"
            "  -v, --verbose      show the HTTP exchange of every download\n"
+           "  --timeout SECONDS  give up when the server cannot be reached for that long\n"
+           "                     (default 60; 0: keep trying until interrupted)\n"
            "  -h, --help         show this text\n"
            "  -- ARGUMENTS       passed to the game by --start-game\n"
            "\n"

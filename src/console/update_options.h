@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zarn {
@@ -11,6 +12,8 @@ struct UpdateOptions {
     bool unattended = false;  // --yes
     bool verbose = false;
     bool help = false;
+    // Give up when the server could not be reached for this long; 0: never.
+    uint64_t giveUpSeconds = 60;
     std::string gameArgumentText;  // what follows "--", joined with blanks, for --start-game
 };
 

@@ -148,6 +148,27 @@ TEST_F(TerminalReportWindowTest, EstimatesTheTimeToGoFromRateAndRemainder) {
     }
 }
 
+TEST_F(TerminalReportWindowTest, ShowsTheTextsOfRetryingAttemptsOnce) {
+    TerminalReportWindow window(out.File(), Options{.verbose = true});
+    const Notice request = Log("GET /a HTTP/1.1\r\n\r\n");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Show(window, {request, Status("Connecting..."), Status("The connection failed.")});
+    }
+    Show(window, {request, Status("Connecting..."), Status("Downloading a"), Range(10),
+                  Position(10), request, Status("Connecting...")});
+    EXPECT_EQ(out.Text(),
+              "GET /a HTTP/1.1\n\n"
+              "Connecting...\n"
+              "The connection failed.\n"
+              "GET /a HTTP/1.1\n\n"
+              "GET /a HTTP/1.1\n\n"
+              "GET /a HTTP/1.1\n\n"
+              "Downloading a\n"
+              "100% [####################]\n"
+              "GET /a HTTP/1.1\n\n"
+              "Connecting...\n");
+}
+
 TEST_F(TerminalReportWindowTest, ShowsPercentSignsInTextsUnchanged) {
     TerminalReportWindow window(out.File(), Options{});
     Show(window, {Status("100% %s %d done"), {WM_GAME_VERSION, "1.0%s%n"}});

@@ -22,19 +22,27 @@ TEST(UpdateOptionsTest, ReadsEveryOption) {
         std::vector<const char*> arguments;
         std::string directory;
         bool startGame, unattended, verbose, help;
+        uint64_t giveUpSeconds;
         std::string gameArgumentText;
     };
     const Case cases[] = {
-        {{}, platform::ProgramDirectory(), false, false, false, false, ""},
-        {{"--dir", "/opt/game"}, "/opt/game/", false, false, false, false, ""},
-        {{"--dir=/opt/game/", "--yes", "--verbose"}, "/opt/game/", false, true, true, false, ""},
+        {{}, platform::ProgramDirectory(), false, false, false, false, 60, ""},
+        {{"--dir", "/opt/game"}, "/opt/game/", false, false, false, false, 60, ""},
+        {{"--dir=/opt/game/", "--yes", "--verbose", "--timeout", "0"},
+         "/opt/game/",
+         false,
+         true,
+         true,
+         false,
+         0,
+         ""},
         // clang-format off
         {{"--dir", "games/../zarn", "-y", "-v", "--start-game"}, cwd + "zarn/", true, true, true,
-         false, ""},
-        {{"--start-game", "--dir", "/g", "--", "-windowed", "--dir", "x"}, "/g/", true, false,
-         false, false, "-windowed --dir x"},
+         false, 60, ""},
+        {{"--start-game", "--dir", "/g", "--timeout", "5", "--", "-windowed", "--dir", "x"}, "/g/",
+         true, false, false, false, 5, "-windowed --dir x"},
         // clang-format on
-        {{"-h"}, platform::ProgramDirectory(), false, false, false, true, ""},
+        {{"-h"}, platform::ProgramDirectory(), false, false, false, true, 60, ""},
     };
     for (const Case& c : cases) {
         UpdateOptions options;
@@ -45,6 +53,7 @@ TEST(UpdateOptionsTest, ReadsEveryOption) {
         EXPECT_EQ(options.unattended, c.unattended);
         EXPECT_EQ(options.verbose, c.verbose);
         EXPECT_EQ(options.help, c.help);
+        EXPECT_EQ(options.giveUpSeconds, c.giveUpSeconds);
         EXPECT_EQ(options.gameArgumentText, c.gameArgumentText);
     }
 }
