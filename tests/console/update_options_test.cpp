@@ -59,8 +59,9 @@ TEST(UpdateOptionsTest, ReadsEveryOption) {
 }
 
 TEST(UpdateOptionsTest, RefusesUnknownOptionsAndMissingValues) {
-    const std::vector<const char*> bad[] = {
-        {"--dir"}, {"--dir", ""}, {"--dir="}, {"--force"}, {"/opt/game"}};
+    const std::vector<const char*> bad[] = {{"--dir"},           {"--dir", ""},      {"--dir="},
+                                            {"--force"},         {"/opt/game"},      {"--timeout"},
+                                            {"--timeout", "-1"}, {"--timeout", "5s"}};
     for (const std::vector<const char*>& arguments : bad) {
         UpdateOptions options;
         std::string error;
