@@ -55,15 +55,24 @@ CpkBlock CpkBlock::ForContent(std::string_view name, std::string_view content, S
     return block;
 }
 
-bool AddBlock(CpkArchive& archive, std::string_view innerPath, const CpkBlock& block) {
-    uint32_t parent = 0;
+uint32_t AddDirectories(CpkArchive& archive, std::string_view path) {
+    uint32_t key = 0;
     size_t start = 0;
-    for (size_t i = 1; i < innerPath.size(); ++i) {
-        if (innerPath[i] != '\\') continue;
-        parent = archive.AddDirectory(innerPath.substr(start, i - start), parent);
-        if (parent == CpkArchive::kNoKey) return false;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\') continue;
+        if (i > start) key = archive.AddDirectory(path.substr(start, i - start), key);
+        if (key == CpkArchive::kNoKey) return key;
         start = i + 1;
     }
+    return key;
+}
+
+bool AddBlock(CpkArchive& archive, std::string_view innerPath, const CpkBlock& block) {
+    const size_t slash = innerPath.rfind('\\');
+    const uint32_t parent = slash == std::string_view::npos || slash == 0
+                                ? 0
+                                : AddDirectories(archive, innerPath.substr(0, slash));
+    if (parent == CpkArchive::kNoKey) return false;
     const int slot = archive.AddFile(innerPath, parent, block.entry);
     return slot >= 0 &&
            archive.WriteBlock(slot, 0, block.bytes.data(),

@@ -22,6 +22,10 @@ struct CpkBlock {
     static CpkBlock ForContent(std::string_view name, std::string_view content, Storage storage);
 };
 
+// Creates every directory of the '\'-separated `path` (all components, dots
+// included) and returns the key of the last one; kNoKey after the archive's report.
+uint32_t AddDirectories(CpkArchive& archive, std::string_view path);
+
 // Adds `block` as the file `innerPath` ('\'-separated), creating its directories, and
 // commits it. False after the archive's report.
 bool AddBlock(CpkArchive& archive, std::string_view innerPath, const CpkBlock& block);
