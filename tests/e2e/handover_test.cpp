@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,7 +16,7 @@ namespace {
 // The old launcher is a copy of a test program that runs one update; the new one
 // served by nginx is the real zarn-launcher. Both run as processes of their own.
 class HandoverTest : public UpdateFixture {
-protected:
+  protected:
     void SetUp() override {
         UpdateFixture::SetUp();
         ASSERT_FALSE(key_.PublicKey().empty());
@@ -26,17 +27,28 @@ protected:
         std::filesystem::copy_file(ZARN_LAUNCHER, Www("zarn-launcher-new"));
         WriteServerInfo();
         WritePatchInfo("1.0", {}, "2");
+        // With a publisher key the patch information must be signed as well.
+        ASSERT_TRUE(key_.Sign(Www("patchinfo.ini")));
     }
 
-    // Runs the installed launcher and returns its exit status.
-    int RunOldLauncher() const {
+    // Runs the installed launcher and returns its exit status; `requests` gets the
+    // request lines of its fetches.
+    int RunOldLauncher(std::string& requests) const {
         const std::string program = Install("zarn-launcher");
+        const std::string output = dir_ / "old_launcher.out";
         char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         pid_t child = 0;
-        if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+        const int error = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) return -1;
         int status = 0;
-        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-        return WEXITSTATUS(status);
+        const bool exited = ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+        requests = ReadFile(output);
+        return exited ? WEXITSTATUS(status) : -1;
     }
 
     MinisignKey key_{dir_.Path()};
@@ -47,8 +59,12 @@ TEST_F(HandoverTest, NewerLauncherIsVerifiedStartedAndReplacesTheOldOne) {
     ASSERT_TRUE(key_.Sign(Www("zarn-launcher-new")));
     const std::string newLauncher = ReadFile(ZARN_LAUNCHER);
 
-    EXPECT_EQ(RunOldLauncher(), 0);
+    std::string requests;
+    EXPECT_EQ(RunOldLauncher(requests), 0);
     EXPECT_EQ(LocalLauncher(), "2");
+    EXPECT_EQ(requests,
+              "GET /patchinfo.ini HTTP/1.1\nGET /patchinfo.ini.minisig HTTP/1.1\n"
+              "GET /zarn-launcher-new HTTP/1.1\nGET /zarn-launcher-new.minisig HTTP/1.1\n");
 
     // The new launcher waits for the old one, copies itself over it, pauses and
     // starts the copy, whose start-up copies the window background.
@@ -60,8 +76,9 @@ TEST_F(HandoverTest, NewerLauncherIsVerifiedStartedAndReplacesTheOldOne) {
     }
     EXPECT_EQ(ReadFile(Install("launcher/tempback.png")), "background picture");
     EXPECT_TRUE(ReadFile(Install("zarn-launcher")) == newLauncher);
-    EXPECT_TRUE(std::filesystem::status(Install("zarn-launcher")).permissions() &
-                std::filesystem::perms::owner_exec);
+    EXPECT_NE(std::filesystem::status(Install("zarn-launcher")).permissions() &
+                  std::filesystem::perms::owner_exec,
+              std::filesystem::perms::none);
 }
 
 TEST_F(HandoverTest, UnverifiedLauncherIsDeletedAndTheOldOneStays) {
@@ -85,7 +102,12 @@ TEST_F(HandoverTest, UnverifiedLauncherIsDeletedAndTheOldOneStays) {
             ASSERT_TRUE((c.signedByOther ? otherKey : key_).Sign(Www("zarn-launcher-new")));
         }
         WriteConfig("1.0", "1", c.withKey ? key_.PublicKey() : std::string());
-        EXPECT_EQ(RunOldLauncher(), 11) << c.name;
+        std::string requests;
+        EXPECT_EQ(RunOldLauncher(requests), 11) << c.name;
+        // The new launcher was fetched, and its signature wherever there is a key.
+        EXPECT_NE(requests.find("GET /zarn-launcher-new HTTP"), std::string::npos) << requests;
+        EXPECT_EQ(requests.find("GET /zarn-launcher-new.minisig") != std::string::npos, c.withKey)
+            << requests;
         EXPECT_FALSE(PathExists(Install("launcher/zarn-launcher-new"))) << c.name;
         EXPECT_TRUE(ReadFile(Install("zarn-launcher")) == oldLauncher) << c.name;
         EXPECT_EQ(LocalLauncher(), "1") << c.name;

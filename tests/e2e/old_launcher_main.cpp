@@ -2,7 +2,10 @@
 // own directory, as the launcher's window does, with a window that only watches.
 // The hand-over ends it with code 0 from inside the run; otherwise the code says
 // how the run ended: 10 complete, 11 failed (WM_UPDATE_FAILED), 12 anything else.
+// The request line of every fetch goes to stdout.
 #include <atomic>
+#include <cstdio>
+#include <string>
 
 #include "app/report_window.h"
 #include "platform/program.h"
@@ -18,6 +21,10 @@ class WatchingWindow : public zarn::ReportWindow {
     void Post(const zarn::Notice& notice) override {
         if (notice.id == zarn::WM_UPDATE_FAILED) failed = true;
         if (notice.id == zarn::WM_GAME_READY) ready = true;
+        if (notice.id == zarn::WM_LOG_TEXT && notice.text.rfind("GET ", 0) == 0) {
+            std::printf("%s\n", notice.text.substr(0, notice.text.find('\r')).c_str());
+            std::fflush(stdout);
+        }
     }
     void Send(const zarn::Notice&) override {}
     std::atomic<bool> failed{false};

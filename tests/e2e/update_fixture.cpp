@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "minisign_key.h"
+#include "cpktool_runner.h"
 #include "platform/profile.h"
 #include "platform/program.h"
 #include "util/md5.h"
@@ -21,9 +21,10 @@ std::string DiskPath(std::string innerPath) {
 
 }  // namespace
 
-bool Cpktool(const std::initializer_list<std::string>& arguments) {
-    const int status = RunQuietly(ZARN_CPKTOOL, arguments);
-    EXPECT_EQ(status, 0) << "cpktool failed";
+bool Cpktool(const std::vector<std::string>& arguments) {
+    std::string output;
+    const int status = RunCpktool(arguments, &output);
+    EXPECT_EQ(status, 0) << output;
     return status == 0;
 }
 
@@ -64,8 +65,9 @@ void UpdateFixture::WritePatchInfo(const std::string& latestGame,
     std::string ini =
         "[version]\nlatest_launch=" + latestLauncher + "\nlatest_game=" + latestGame + "\n";
     for (size_t i = 0; i < patches.size(); ++i) {
-        ini += "[patch_" + std::to_string(i) + "]\nfrom=" + patches[i].from + "\nto=" +
-               patches[i].to + "\nurl=" + Url(patches[i].file) + "\nmd5=" + patches[i].md5 + "\n";
+        ini += "[patch_" + std::to_string(i) + "]\nfrom=" + patches[i].from +
+               "\nto=" + patches[i].to + "\nurl=" + Url(patches[i].file) +
+               "\nmd5=" + patches[i].md5 + "\n";
     }
     WriteFile(www_ + "patchinfo.ini", ini);
 }
@@ -80,7 +82,8 @@ void UpdateFixture::BuildTree(const std::string& directory, const GameTree& tree
     for (const auto& [path, content] : tree.files) WriteFile(directory + "/" + path, content);
     for (const auto& [archive, items] : tree.archives) {
         const std::string source = directory + ".items/" + archive;
-        for (const auto& [inner, content] : items) WriteFile(source + "/" + DiskPath(inner), content);
+        for (const auto& [inner, content] : items)
+            WriteFile(source + "/" + DiskPath(inner), content);
         const std::string target = directory + "/" + archive;
         std::filesystem::create_directories(std::filesystem::path(target).parent_path());
         Cpktool({"add", target, source, "--lzo"});
@@ -97,8 +100,9 @@ std::string UpdateFixture::MakePatch(const std::string& oldTree, const std::stri
 }
 
 void UpdateFixture::InstallTree(const std::string& tree) const {
-    std::filesystem::copy(tree, install_, std::filesystem::copy_options::recursive |
-                                              std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(tree, install_,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
 }
 
 std::unique_ptr<Process> UpdateFixture::NewProcess() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,7 +28,7 @@ struct GameTree {
 // cpktool; patches with `cpktool mkpatch`. Named locks live in a directory of the
 // test's own, so parallel tests never share "zarn_client".
 class UpdateFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -75,6 +77,6 @@ protected:
 };
 
 // Runs cpktool; false (with the failure added to the test) when it fails.
-bool Cpktool(const std::initializer_list<std::string>& arguments);
+bool Cpktool(const std::vector<std::string>& arguments);
 
 }  // namespace zarn::test

@@ -26,19 +26,17 @@ namespace {
 
 using platform::Answer;
 
-const GameTree kVersion10{
-    {{"bin/tool.dll", "tool 1.0"}, {"readme.txt", "read me"}},
-    {{"data/pack.cpk",
-      {{"a.txt", std::string(20000, 'a') + "1.0"},
-       {"b.txt", "beta stays"},
-       {"textures\\ui.dds", std::string(50000, 'u') + "1.0"}}}}};
+const GameTree kVersion10{{{"bin/tool.dll", "tool 1.0"}, {"readme.txt", "read me"}},
+                          {{"data/pack.cpk",
+                            {{"a.txt", std::string(20000, 'a') + "1.0"},
+                             {"b.txt", "beta stays"},
+                             {"textures\\ui.dds", std::string(50000, 'u') + "1.0"}}}}};
 
-const GameTree kVersion11{
-    {{"bin/tool.dll", "tool 1.1"}, {"readme.txt", "read me"}},
-    {{"data/pack.cpk",
-      {{"a.txt", std::string(20000, 'a') + "1.1"},
-       {"b.txt", "beta stays"},
-       {"textures\\ui.dds", std::string(50000, 'u') + "1.0"}}}}};
+const GameTree kVersion11{{{"bin/tool.dll", "tool 1.1"}, {"readme.txt", "read me"}},
+                          {{"data/pack.cpk",
+                            {{"a.txt", std::string(20000, 'a') + "1.1"},
+                             {"b.txt", "beta stays"},
+                             {"textures\\ui.dds", std::string(50000, 'u') + "1.0"}}}}};
 
 const GameTree kVersion12{
     {{"bin/tool.dll", "tool 1.1"}, {"readme.txt", "read me"}, {"docs/notes.txt", "new notes"}},
@@ -56,10 +54,12 @@ CpkHeader ArchiveHeader(const std::string& path) {
 
 // Fails the test when the installation does not hold exactly what `tree` says.
 void ExpectInstallation(const std::string& install, const GameTree& tree) {
-    for (const auto& [path, content] : tree.files) EXPECT_EQ(ReadFile(install + path), content) << path;
+    for (const auto& [path, content] : tree.files)
+        EXPECT_EQ(ReadFile(install + path), content) << path;
     for (const auto& [archive, items] : tree.archives) {
         for (const auto& [inner, content] : items) {
-            EXPECT_TRUE(ReadArchiveItem(install + archive, inner) == content) << archive << " " << inner;
+            EXPECT_TRUE(ReadArchiveItem(install + archive, inner) == content)
+                << archive << " " << inner;
         }
         CpkArchive opened;
         ASSERT_TRUE(opened.Open(install + archive, CpkArchive::Access::kReadOnly));
@@ -93,7 +93,7 @@ size_t CountStatus(const RecordingReportWindow& window, const std::string& text)
 // Reads LocalGame from launcher.ini whenever the run sends a new game version, so
 // the test sees the file as it stood after each patch.
 class VersionWatchingWindow : public RecordingReportWindow {
-public:
+  public:
     explicit VersionWatchingWindow(std::string iniPath) : iniPath_(std::move(iniPath)) {}
     void Send(const Notice& notice) override {
         if (notice.id == WM_GAME_VERSION) {
@@ -103,12 +103,12 @@ public:
     }
     std::vector<std::string> recorded;
 
-private:
+  private:
     std::string iniPath_;
 };
 
 class UpdateRunTest : public UpdateFixture {
-protected:
+  protected:
     void SetUp() override {
         UpdateFixture::SetUp();
         WriteServerInfo();
@@ -123,8 +123,9 @@ protected:
         InstallTree(dir_ / "v1.0");
         WriteConfig("1.0");
         // The sections stand in reverse order: the chain follows the `from` values.
-        WritePatchInfo("1.2", {{"1.1", "1.2", "p11.cpk", md5For11.empty() ? patch11Md5_ : md5For11},
-                               {"1.0", "1.1", "p10.cpk", md5For10.empty() ? patch10Md5_ : md5For10}});
+        WritePatchInfo("1.2",
+                       {{"1.1", "1.2", "p11.cpk", md5For11.empty() ? patch11Md5_ : md5For11},
+                        {"1.0", "1.1", "p10.cpk", md5For10.empty() ? patch10Md5_ : md5For10}});
     }
 
     ScriptedPrompter prompter_{{}, Answer::kYes};
@@ -176,8 +177,8 @@ TEST_F(UpdateRunTest, FollowsAChainOfPatchesInAnySectionOrder) {
     EXPECT_EQ(LocalGame(), "1.2");
     EXPECT_FALSE(PathExists(Install("launcher/p10.cpk")));
     EXPECT_FALSE(PathExists(Install("launcher/p11.cpk")));
-    EXPECT_EQ(Requests(window),
-              (std::vector<std::string>{"/patchinfo.ini", "/p10.cpk", "/p11.cpk", "/serverinfo.xml"}));
+    EXPECT_EQ(Requests(window), (std::vector<std::string>{"/patchinfo.ini", "/p10.cpk", "/p11.cpk",
+                                                          "/serverinfo.xml"}));
     EXPECT_EQ(CountStatus(window, "Checking the patch..."), 2u);
     EXPECT_EQ(CountStatus(window, "Applying the patch..."), 2u);
     EXPECT_EQ(window.Of(WM_LATEST_GAME_VERSION).size(), 3u);
@@ -253,7 +254,7 @@ TEST_F(UpdateRunTest, NoPatchForTheInstalledVersionCancelEndsTheProcess) {
 // Another process holds "zarn_client" the way a running game does, until told to
 // let go.
 class GameClient {
-public:
+  public:
     GameClient() {
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
@@ -284,7 +285,7 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int release_ = -1;
     bool holding_ = false;
@@ -292,7 +293,7 @@ private:
 
 // Answers Retry to the "ClientRunning" box; at the second one the game ends first.
 class ClosingGamePrompter : public platform::Prompter {
-public:
+  public:
     ClosingGamePrompter(GameClient& game, Answer answer) : game_(game), answer_(answer) {}
     Answer Ask(const std::string& text, const std::string&, platform::Buttons buttons,
                platform::Icon) override {
@@ -303,7 +304,7 @@ public:
     }
     std::vector<std::string> questions;
 
-private:
+  private:
     GameClient& game_;
     Answer answer_;
 };
@@ -350,19 +351,20 @@ TEST_F(UpdateRunTest, StopBetweenTwoFilesLeavesTheSecondUntouched) {
 
     // The first file's progress blocks the worker until the test has asked to stop.
     class StoppingWindow : public RecordingReportWindow {
-    public:
+      public:
         void Post(const Notice& notice) override {
             RecordingReportWindow::Post(notice);
             if (notice.id == WM_STATUS_TEXT && notice.wParam == 2) applying_ = true;
             if (notice.id != WM_PROGRESS_POS || !applying_ || process == nullptr) return;
             firstFileDone = true;
             const uint64_t deadline = platform::NowMs() + 10000;
-            while (process->stopRequested == 0 && platform::NowMs() < deadline) platform::SleepMs(1);
+            while (process->stopRequested == 0 && platform::NowMs() < deadline)
+                platform::SleepMs(1);
         }
         Process* process = nullptr;
         std::atomic<bool> firstFileDone{false};
 
-    private:
+      private:
         std::atomic<bool> applying_{false};
     } window;
     const auto process = NewProcess();
@@ -406,7 +408,7 @@ TEST_F(UpdateRunTest, PatchPathsOutsideTheInstallationAreRefused) {
 }
 
 class SignedPatchInfoTest : public UpdateRunTest {
-protected:
+  protected:
     MinisignKey key_{dir_.Path()};
 };
 
@@ -452,7 +454,8 @@ TEST_F(SignedPatchInfoTest, AMissingOrBadSignatureFailsBeforeAnyPatch) {
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.front(), "/patchinfo.ini");
         for (const std::string& request : requests) {
-            EXPECT_TRUE(request == "/patchinfo.ini" || request == "/patchinfo.ini.minisig") << request;
+            EXPECT_TRUE(request == "/patchinfo.ini" || request == "/patchinfo.ini.minisig")
+                << request;
         }
         EXPECT_TRUE(window.Of(WM_LATEST_GAME_VERSION).empty());
         EXPECT_FALSE(PathExists(Install("launcher/patchinfo.ini")));

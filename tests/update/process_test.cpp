@@ -1,3 +1,5 @@
+#include "update/process.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +14,6 @@
 #include "recording_report_window.h"
 #include "temp_dir.h"
 #include "text_table_fixture.h"
-#include "update/process.h"
 
 namespace zarn {
 namespace {
@@ -31,7 +32,7 @@ bool WaitForFile(const std::string& path, const std::string& expected) {
 }
 
 class ProcessTest : public ::testing::Test {
-protected:
+  protected:
     test::ScopedTextTable table_;
     test::RecordingReportWindow window_;
     TempDir dir_;
@@ -88,7 +89,8 @@ TEST_F(ProcessTest, StartGamePassesTheArgumentsAndTheInstallationDirectory) {
 TEST_F(ProcessTest, ManualUpdateOpensThePageWithXdgOpen) {
     WriteFile(dir_ / "launcher/launcher.ini", "[Launcher]\nManualURL=http://example.invalid/get\n");
     // A stand-in for the desktop's xdg-open, found first on the path.
-    WriteFile(dir_ / "path/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+    WriteFile(dir_ / "path/xdg-open",
+              "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
     ::chmod((dir_ / "path/xdg-open").c_str(), 0755);
     const std::string previousPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     ::setenv("PATH", (dir_ / "path:" + previousPath).c_str(), 1);

@@ -107,7 +107,7 @@ TEST_P(SignatureVerifierTest, RefusesUnusableKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrehashedAndLegacy, SignatureVerifierTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Legacy" : "Prehashed"; });
+                         [](const auto& param) { return param.param ? "Legacy" : "Prehashed"; });
 
 TEST(SignatureVerifier, RefusesMissingAndMalformedFiles) {
     TempDir dir;
