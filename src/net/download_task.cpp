@@ -204,6 +204,7 @@ DownloadTask::Outcome DownloadTask::Transfer() {
                 return Outcome::kEnd;
             }
             http_.offset += static_cast<int64_t>(block.size());
+            queue->Recycle(std::move(block));
             lastDataMs = platform::NowMs();
             continue;
         }
