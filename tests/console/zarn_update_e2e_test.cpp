@@ -220,18 +220,18 @@ TEST_F(ZarnUpdateTest, StartsTheGameWithItsArgumentsAndUsualSignals) {
     WriteConfig("1.2");
     WritePatchInfo("1.2", {});
     WriteServerInfo();
-    // The game notes its arguments and which signals it has blocked.
-    WriteFile(Install("game"),
-              "#!/bin/sh\n{ echo \"$*\"; grep SigBlk /proc/$$/status; } > started.tmp\n"
-              "mv started.tmp started.txt\n");
-    ::chmod(Install("game").c_str(), 0755);
-    const Result result = Run({"--start-game", "--", "-window", "fast"});
+    // The "game" is grep: given its arguments, it shows on our output which signals
+    // it started with blocked.
+    std::filesystem::create_symlink("/bin/grep", Install("game"));
+    const Result result = Run({"--start-game", "--", "SigBlk", "/proc/self/status"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const uint64_t deadline = platform::NowMs() + 20000;
-    while (!PathExists(Install("started.txt")) && platform::NowMs() < deadline) {
+    std::string out;
+    while ((out = ReadFile(dir_ / "out.txt")).find("SigBlk:") == std::string::npos &&
+           platform::NowMs() < deadline) {
         platform::SleepMs(20);
     }
-    EXPECT_EQ(ReadFile(Install("started.txt")), "-window fast\nSigBlk:\t0000000000000000\n");
+    ExpectInOrder(out, {"The game is up to date.\n", "SigBlk:\t0000000000000000\n"});
 }
 
 TEST_F(ZarnUpdateTest, RefusesAnInstallationItCannotUse) {
