@@ -76,7 +76,22 @@ bool Prepare(const UpdateOptions& options, InstalledTextTable& table,
     return true;
 }
 
-// Runs the update and waits for its end or for Ctrl-C.
+enum class Ending { kReported, kInterrupted, kStalled };
+
+// Waits until the run reports its end, Ctrl-C comes, or the run has stalled.
+Ending WaitForEnding(const TerminalReportWindow& window, const InterruptWatcher& watcher,
+                     const StalledRunGuard& guard, platform::AutoResetEvent& wake) {
+    for (;;) {
+        if (window.GetOutcome() != TerminalReportWindow::Outcome::kRunning) {
+            return Ending::kReported;
+        }
+        if (watcher.Interrupted()) return Ending::kInterrupted;
+        if (guard.Stalled()) return Ending::kStalled;
+        wake.Wait(kOutcomePollMs);
+    }
+}
+
+// Runs the update and turns its ending into the exit status.
 int RunProcess(const UpdateOptions& options, std::unique_ptr<InterruptWatcher>& watcher,
                platform::AutoResetEvent& wake) {
     TerminalReportWindow window(
@@ -93,20 +108,18 @@ int RunProcess(const UpdateOptions& options, std::unique_ptr<InterruptWatcher>& 
         Complain(process.iniPath + " could not be read");
         return kExitFailed;
     }
-    while (window.GetOutcome() == TerminalReportWindow::Outcome::kRunning &&
-           !watcher->Interrupted() && !guard.Stalled()) {
-        wake.Wait(kOutcomePollMs);
-    }
-    if (guard.Stalled() && window.GetOutcome() == TerminalReportWindow::Outcome::kRunning) {
-        process.Stop();
-        Complain("the update server could not be reached for " +
-                 std::to_string(options.giveUpSeconds) + " s; the update failed");
-        return kExitFailed;
-    }
-    if (watcher->Interrupted()) {
-        window.PrintLine("Interrupted: stopping the update...");
-        process.Stop();
-        return kExitInterrupted;
+    switch (WaitForEnding(window, *watcher, guard, wake)) {
+        case Ending::kInterrupted:
+            window.PrintLine("Interrupted: stopping the update...");
+            process.Stop();
+            return kExitInterrupted;
+        case Ending::kStalled:
+            process.Stop();
+            Complain("the update server could not be reached for " +
+                     std::to_string(options.giveUpSeconds) + " s; the update failed");
+            return kExitFailed;
+        case Ending::kReported:
+            break;
     }
     process.WaitForRun();
     if (window.GetOutcome() == TerminalReportWindow::Outcome::kUpdateFailed) {
