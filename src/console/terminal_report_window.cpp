@@ -174,7 +174,9 @@ std::string TerminalReportWindow::ProgressText() const {
     }
     if (kilobytesToGo <= 0) return text + ", ETA 0:00";
     if (bytesPerSecond_ == 0) return text + ", ETA --:--";
-    return text + ", ETA " + Duration(kilobytesToGo * 1024 / bytesPerSecond_);
+    // Rounded up: a transfer with bytes to go is never shown as done.
+    return text + ", ETA " +
+           Duration((kilobytesToGo * 1024 + bytesPerSecond_ - 1) / bytesPerSecond_);
 }
 
 void TerminalReportWindow::PrintLine(const std::string& text) {

@@ -140,7 +140,7 @@ TEST_F(TerminalReportWindowTest, EstimatesTheTimeToGoFromRateAndRemainder) {
                           Case{0, 0, "0.0 KB/s, 0.0 MB to go, ETA 0:00"},
                           Case{1024, 150, "1.0 KB/s, 0.1 MB to go, ETA 2:30"},
                           Case{1024, 3725, "1.0 KB/s, 3.6 MB to go, ETA 1:02:05"},
-                          Case{4294967295, 2048, "4194304.0 KB/s, 2.0 MB to go, ETA 0:00"}}) {
+                          Case{4294967295, 2048, "4194304.0 KB/s, 2.0 MB to go, ETA 0:01"}}) {
         test::CapturedOutput caseOut;
         TerminalReportWindow window(caseOut.File(), Options{});
         Show(window, {Range(10), Rate(c.bytesPerSecond, c.kilobytesToGo), Position(0)});
