@@ -25,7 +25,7 @@ using test::TempDir;
 using test::WriteFile;
 
 class LauncherStart : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);  // private locks
     }
@@ -116,8 +116,9 @@ TEST_F(LauncherStart, HandoverBetweenTwoProcesses) {
     EXPECT_TRUE(PathExists(install / "launcher/tempback.png"));
     EXPECT_EQ(ReadFile(oldSawItself), "old launcher");
     EXPECT_EQ(ReadFile(oldProgram), ReadFile(newProgram));
-    EXPECT_NE(std::filesystem::status(oldProgram).permissions() & std::filesystem::perms::owner_exec,
-              std::filesystem::perms::none);
+    EXPECT_NE(
+        std::filesystem::status(oldProgram).permissions() & std::filesystem::perms::owner_exec,
+        std::filesystem::perms::none);
 }
 
 }  // namespace

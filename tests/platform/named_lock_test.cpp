@@ -9,7 +9,9 @@
 namespace zarn::platform {
 namespace {
 
-std::string UniqueName() { return "zarn_test_lock_" + std::to_string(getpid()); }
+std::string UniqueName() {
+    return "zarn_test_lock_" + std::to_string(getpid());
+}
 
 // Runs `probe` in a child process and returns its exit code.
 template <typename Probe>

@@ -26,7 +26,7 @@ TEST(HandoverDescriptor, WaitEndsWhenTheProcessHasEnded) {
     (void)write(pipeFds[1], "x", 1);
     WaitForProcessEnd(descriptor);
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), child);  // it had ended
-    EXPECT_EQ(fcntl(descriptor, F_GETFD), -1);            // and the descriptor is closed
+    EXPECT_EQ(fcntl(descriptor, F_GETFD), -1);           // and the descriptor is closed
     close(pipeFds[0]);
     close(pipeFds[1]);
 }

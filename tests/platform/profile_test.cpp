@@ -35,23 +35,22 @@ TEST_P(ProfileRead, FindsTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileRead,
-    testing::Values(
-        ReadCase{"plain", "[Launcher]\nPatchInfo=http://h/p.ini\n", "Launcher", "PatchInfo",
-                 "http://h/p.ini"},
-        ReadCase{"double_quotes", "[L]\nk=\"a b\"\n", "L", "k", "a b"},
-        ReadCase{"single_quotes", "[L]\nk='a b'\n", "L", "k", "a b"},
-        ReadCase{"one_pair_only", "[L]\nk=\"\"x\"\"\n", "L", "k", "\"x\""},
-        ReadCase{"unbalanced_quote_kept", "[L]\nk=\"x\n", "L", "k", "\"x"},
-        ReadCase{"blanks_trimmed", "[L]\n  k  =   v w  \t\n", "L", "k", "v w"},
-        ReadCase{"crlf_lines", "[L]\r\nk=v\r\n", "L", "k", "v"},
-        ReadCase{"names_ignore_case", "[launcher]\nlocalgame=1.0\n", "Launcher", "LocalGame",
-                 "1.0"},
-        ReadCase{"first_key_wins", "[L]\nk=1\nk=2\n", "L", "k", "1"},
-        ReadCase{"first_section_wins", "[L]\nk=1\n[L]\nk=2\n", "L", "k", "1"},
-        ReadCase{"other_section_ignored", "[M]\nk=1\n[L]\nj=2\n", "L", "k", ""},
-        ReadCase{"comment_ignored", "[L]\n;k=1\nk=2\n", "L", "k", "2"},
-        ReadCase{"equals_in_value", "[L]\nu=a=b\n", "L", "u", "a=b"},
-        ReadCase{"missing_key", "[L]\nk=1\n", "L", "x", ""}),
+    testing::Values(ReadCase{"plain", "[Launcher]\nPatchInfo=http://h/p.ini\n", "Launcher",
+                             "PatchInfo", "http://h/p.ini"},
+                    ReadCase{"double_quotes", "[L]\nk=\"a b\"\n", "L", "k", "a b"},
+                    ReadCase{"single_quotes", "[L]\nk='a b'\n", "L", "k", "a b"},
+                    ReadCase{"one_pair_only", "[L]\nk=\"\"x\"\"\n", "L", "k", "\"x\""},
+                    ReadCase{"unbalanced_quote_kept", "[L]\nk=\"x\n", "L", "k", "\"x"},
+                    ReadCase{"blanks_trimmed", "[L]\n  k  =   v w  \t\n", "L", "k", "v w"},
+                    ReadCase{"crlf_lines", "[L]\r\nk=v\r\n", "L", "k", "v"},
+                    ReadCase{"names_ignore_case", "[launcher]\nlocalgame=1.0\n", "Launcher",
+                             "LocalGame", "1.0"},
+                    ReadCase{"first_key_wins", "[L]\nk=1\nk=2\n", "L", "k", "1"},
+                    ReadCase{"first_section_wins", "[L]\nk=1\n[L]\nk=2\n", "L", "k", "1"},
+                    ReadCase{"other_section_ignored", "[M]\nk=1\n[L]\nj=2\n", "L", "k", ""},
+                    ReadCase{"comment_ignored", "[L]\n;k=1\nk=2\n", "L", "k", "2"},
+                    ReadCase{"equals_in_value", "[L]\nu=a=b\n", "L", "u", "a=b"},
+                    ReadCase{"missing_key", "[L]\nk=1\n", "L", "x", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileRead, MissingFileReadsEmpty) {
@@ -81,13 +80,13 @@ TEST_P(ProfileWrite, ChangesOnlyTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileWrite,
-    testing::Values(
-        WriteCase{"in_place", "; top\n[L]\nA=1\nLocalGame=1.0\nB=2\n", "L",
-                  "localgame", "1.1", "; top\n[L]\nA=1\nlocalgame=1.1\nB=2\n"},
-        WriteCase{"append_to_section", "[L]\nA=1\n\n[M]\nC=3\n", "L", "B", "2",
-                  "[L]\nA=1\nB=2\n\n[M]\nC=3\n"},
-        WriteCase{"create_section", "[M]\nC=3\n", "L", "B", "2", "[M]\nC=3\n[L]\nB=2\n"},
-        WriteCase{"create_file", nullptr, "L", "B", "2", "[L]\nB=2\n"}),
+    testing::Values(WriteCase{"in_place", "; top\n[L]\nA=1\nLocalGame=1.0\nB=2\n", "L", "localgame",
+                              "1.1", "; top\n[L]\nA=1\nlocalgame=1.1\nB=2\n"},
+                    WriteCase{"append_to_section", "[L]\nA=1\n\n[M]\nC=3\n", "L", "B", "2",
+                              "[L]\nA=1\nB=2\n\n[M]\nC=3\n"},
+                    WriteCase{"create_section", "[M]\nC=3\n", "L", "B", "2",
+                              "[M]\nC=3\n[L]\nB=2\n"},
+                    WriteCase{"create_file", nullptr, "L", "B", "2", "[L]\nB=2\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A write that dies before its rename (here: the file-size limit stops the temporary

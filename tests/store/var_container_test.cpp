@@ -17,7 +17,7 @@ using test::WriteFile;
 constexpr const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 class VarContainerTest : public testing::Test {
-protected:
+  protected:
     int LoadXml(const std::string& body) {
         WriteFile(dir / "t.xml", std::string(kHeader) + body);
         return store.Load(dir / "t.xml");
@@ -40,7 +40,8 @@ TEST_F(VarContainerTest, ItemGivesNameValueAndShortKeys) {
     EXPECT_STREQ(store.GetText("value Music"), "1");
     EXPECT_STREQ(store.GetText("name Music"), "Music");
     EXPECT_EQ(store.GetText("music"), nullptr);  // keys are case-sensitive
-    EXPECT_EQ(Reports(), std::vector<std::string>{"Couldn't find <music> in var_container\r\nContinue?"});
+    EXPECT_EQ(Reports(),
+              std::vector<std::string>{"Couldn't find <music> in var_container\r\nContinue?"});
 }
 
 TEST_F(VarContainerTest, DuplicatesAreReportedPerExtraOccurrenceAndTheFirstKept) {
@@ -61,9 +62,9 @@ TEST_F(VarContainerTest, RefusedAndEmptyFiles) {
     };
     const Case cases[] = {
         {"settings.XML", R"(<root><item name="A" value="1"/></root>)"},  // extension is ".xml"
-        {"t.xml", "<root></root>"},                                       // nothing in the root
-        {"t.xml", "<other><item name='A' value='1'/></other>"},           // no root
-        {"t.xml", "<root><item name='A' value='1'>"},                     // not well-formed
+        {"t.xml", "<root></root>"},                                      // nothing in the root
+        {"t.xml", "<other><item name='A' value='1'/></other>"},          // no root
+        {"t.xml", "<root><item name='A' value='1'>"},                    // not well-formed
     };
     for (const Case& c : cases) {
         WriteFile(dir / c.file, std::string(kHeader) + c.contents);
@@ -82,9 +83,17 @@ TEST_F(VarContainerTest, ItemsWithoutNameAreSkipped) {
 
 TEST_F(VarContainerTest, GetIntParsesAndClamps) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"  42 ", 42},   {"", 0},          {"7abc", 7},       {"-13", -13}, {"+5", 5},
-        {"abc", 0},      {"   ", 0},       {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
-        {"2147483647", INT32_MAX},         {"-2147483648", INT32_MIN},
+        {"  42 ", 42},
+        {"", 0},
+        {"7abc", 7},
+        {"-13", -13},
+        {"+5", 5},
+        {"abc", 0},
+        {"   ", 0},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
     };
     for (const auto& [text, expected] : cases) {
         store.Remove("k");

@@ -24,7 +24,7 @@ TEST(UrlFileName, Table) {
 }
 
 class LauncherConfig : public testing::Test {
-protected:
+  protected:
     // An installation under a directory with capitals, which must be kept.
     std::string Module() const { return dir / "Games/Zarn/"; }
     void WriteConfig(const std::string& body) {

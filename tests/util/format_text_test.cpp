@@ -19,8 +19,8 @@ TEST(FormatText, FormatsMatchingConversions) {
 // Formats come from the installation's text table: a text that does not fit the
 // arguments is shown as it stands, never formatted.
 TEST(FormatText, MismatchingTextsAreShownAsTheyStand) {
-    for (const char* hostile : {"%s%s%n", "%s and %s", "%d", "%n", "%p", "%*d", "%s %f", "%",
-                                "trailing %l"}) {
+    for (const char* hostile :
+         {"%s%s%n", "%s and %s", "%d", "%n", "%p", "%*d", "%s %f", "%", "trailing %l"}) {
         EXPECT_EQ(Format(hostile, "one"), hostile) << hostile;
     }
     EXPECT_EQ(Format("%s"), "%s");

@@ -15,7 +15,7 @@ namespace {
 using platform::Answer;
 
 class ReportErrorTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::SetLastError(0); }
     test::ScriptedPrompter prompter{{}, Answer::kYes};
     platform::ScopedPrompter scope{prompter};
@@ -34,9 +34,8 @@ TEST_F(ReportErrorTest, WithoutSystemErrorShowsMessageAndQuestion) {
 TEST_F(ReportErrorTest, AfterAFailedOpenAddsTheSystemLine) {
     ASSERT_FALSE(platform::File::Open("/nonexistent/zarn", platform::File::Mode::kRead).IsOpen());
     ReportError("Open failed");
-    EXPECT_EQ(prompter.Questions().at(0).text,
-              std::string("Open failed\r\nSystemCode:2 Info:") + std::strerror(ENOENT) +
-                  "\r\nContinue?");
+    EXPECT_EQ(prompter.Questions().at(0).text, std::string("Open failed\r\nSystemCode:2 Info:") +
+                                                   std::strerror(ENOENT) + "\r\nContinue?");
 }
 
 TEST_F(ReportErrorTest, HostileTableTextIsShownSafely) {
