@@ -8,6 +8,13 @@ namespace zarn {
 
 bool BlockQueue::Put(const char* data, size_t length) {
     std::vector<char> block;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spares_.empty()) {
+            block = std::move(spares_.back());
+            spares_.pop_back();
+        }
+    }
     try {
         block.assign(data, data + length);
     } catch (const std::bad_alloc&) {
@@ -33,6 +40,11 @@ bool BlockQueue::Take(std::vector<char>& block) {
     }
     changed_.notify_all();
     return true;
+}
+
+void BlockQueue::Recycle(std::vector<char>&& block) {
+    std::lock_guard lock(mutex_);
+    if (spares_.size() < kMostSpares) spares_.push_back(std::move(block));
 }
 
 void BlockQueue::Wait(uint64_t timeoutMs) {

@@ -19,6 +19,9 @@ class BlockQueue {
     // Moves the oldest block into `block`; false (and `block` empty) when the
     // queue is empty. Never waits.
     bool Take(std::vector<char>& block);
+    // Hands a taken block's memory back for a later Put, so a long transfer
+    // does not allocate (and fault in) fresh memory for every block.
+    void Recycle(std::vector<char>&& block);
 
     // Consumer side: returns at once while a block is queued, otherwise waits
     // for a Put or a Wake, at most `timeoutMs`.
@@ -34,9 +37,12 @@ class BlockQueue {
     size_t Count() const;
 
   private:
+    static constexpr size_t kMostSpares = 4;
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<char>> blocks_;
+    std::vector<std::vector<char>> spares_;
     size_t bytes_ = 0;
     bool woken_ = false;
 };

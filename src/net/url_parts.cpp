@@ -74,7 +74,7 @@ bool SplitUrl(std::string_view url, UrlParts& parts) {
     std::string_view object = url.substr(objectStart);
     const size_t query = std::min(object.find('?'), object.size());
     parts.object = Escape(object.substr(0, query), IsUnsafe);
-    if (parts.object.empty()) parts.object = "/";
+    if (parts.object.empty()) parts.object.push_back('/');
     parts.object += Escape(object.substr(query), IsControl);
     return true;
 }

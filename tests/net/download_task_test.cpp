@@ -177,6 +177,43 @@ TEST_F(FaultDownloadTest, ABadAnswerFailsTheAttemptAndTheNextAddressDelivers) {
     }
 }
 
+TEST_F(FaultDownloadTest, AnErrorPageAsLongAsTheLocalFileIsNoCompleteFile) {
+    const std::string data = ServeFile("file.bin", TestBytes(30000, 14));
+    const std::string errorPage = "Not Found\n";  // what the fault server's 404 carries
+    WriteFile(LocalPath("file.bin"), data.substr(0, errorPage.size()));
+    FaultScript notFound;
+    notFound.status = 404;
+    server_.Push(notFound);
+    Download(http_, server_.Url("/file.bin"));
+
+    EXPECT_EQ(http_.finished, 1);
+    EXPECT_EQ(Local("file.bin"), data);
+    EXPECT_EQ(server_.Requests().size(), 2u);
+}
+
+TEST_F(FaultDownloadTest, ALocalFileThatCannotBeWrittenEndsTheTask) {
+    ServeFile("file.bin", TestBytes(30000, 15));
+    const struct {
+        const char* name;
+        void (*block)(const std::string& path);
+    } cases[] = {
+        {"a directory in the way",
+         [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"a full disk",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(LocalPath("file.bin"));
+        c.block(LocalPath("file.bin"));
+        HttpSocket http(QuickNetTimings());
+        Download(http, server_.Url("/file.bin"));
+
+        EXPECT_EQ(http.finished, 0);
+        EXPECT_EQ(Texts(WM_STATUS_TEXT).back(), KeyText("WriteFail"));
+    }
+}
+
 TEST_F(FaultDownloadTest, AddressesThatCannotBeFetchedAreSkippedWithAReason) {
     const std::string data = ServeFile("file.bin", TestBytes(20000, 5));
     const struct {

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"comment_ignored", "[L]\n;k=1\nk=2\n", "L", "k", "2"},
                     ReadCase{"equals_in_value", "[L]\nu=a=b\n", "L", "u", "a=b"},
                     ReadCase{"missing_key", "[L]\nk=1\n", "L", "x", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ProfileRead, MissingFileReadsEmpty) {
     TempDir dir;
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"create_section", "[M]\nC=3\n", "L", "B", "2",
                               "[M]\nC=3\n[L]\nB=2\n"},
                     WriteCase{"create_file", nullptr, "L", "B", "2", "[L]\nB=2\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A write that dies before its rename (here: the file-size limit stops the temporary
 // file) leaves the old file whole.
