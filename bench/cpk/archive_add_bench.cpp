@@ -36,8 +36,8 @@ std::string BaseArchive(int count) {
     uint32_t offset = zarn::CpkHeader::kSize;
     for (int i = 0; i < count; ++i) {
         const std::string name = "base" + std::to_string(i);
-        zarn::CpkBlock block =
-            zarn::CpkBlock::ForContent(name, std::string(100, 'b'), zarn::CpkBlock::Storage::kStore);
+        zarn::CpkBlock block = zarn::CpkBlock::ForContent(name, std::string(100, 'b'),
+                                                          zarn::CpkBlock::Storage::kStore);
         block.entry.key = zarn::CpkPathKey(name);
         block.entry.offset = offset;
         offset += static_cast<uint32_t>(block.bytes.size());
@@ -53,7 +53,8 @@ std::string BaseArchive(int count) {
     std::sort(items.begin(), items.end(),
               [](const Item& a, const Item& b) { return a.entry.key < b.entry.key; });
     for (size_t i = 0; i < items.size(); ++i) {
-        std::copy(items[i].block.begin(), items[i].block.end(), bytes.begin() + items[i].entry.offset);
+        std::copy(items[i].block.begin(), items[i].block.end(),
+                  bytes.begin() + items[i].entry.offset);
         items[i].entry.Encode(reinterpret_cast<unsigned char*>(bytes.data()) + offset + i * 28);
     }
     return bytes;
@@ -70,17 +71,19 @@ void Run(const std::string& path, const std::string& base, int adds,
     for (int i = 0; i < adds; ++i) {
         const std::string name = "new" + std::to_string(i);
         const std::string content(200 + i % 300, static_cast<char>('a' + i % 26));
-        if (!zarn::AddBlock(archive, "added\\" + name,
-                            zarn::CpkBlock::ForContent(name, content, zarn::CpkBlock::Storage::kStore))) {
+        if (!zarn::AddBlock(
+                archive, "added\\" + name,
+                zarn::CpkBlock::ForContent(name, content, zarn::CpkBlock::Storage::kStore))) {
             std::exit(1);
         }
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const double perItem = static_cast<double>(BytesWrittenSoFar() - writtenBefore) / adds;
-    std::printf("%-24s %6d adds in %7.2f s: %8.1f items/s, %9.0f bytes written per item "
-                "(table %u entries, %u bytes)\n",
-                label, adds, took.count(), adds / took.count(), perItem,
-                archive.Header().capacity, archive.Header().capacity * 28);
+    std::printf(
+        "%-24s %6d adds in %7.2f s: %8.1f items/s, %9.0f bytes written per item "
+        "(table %u entries, %u bytes)\n",
+        label, adds, took.count(), adds / took.count(), perItem, archive.Header().capacity,
+        archive.Header().capacity * 28);
 }
 
 }  // namespace

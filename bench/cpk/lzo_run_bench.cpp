@@ -49,17 +49,22 @@ int main() {
         lzo1x_decompress_safe(packed.data(), packedLength, output.data(), &length, nullptr);
     });
     const double viaRun = Best([&] {
-        zarn::LzoRequest request{2, 0, packed.data(), output.data(),
+        zarn::LzoRequest request{2,
+                                 0,
+                                 packed.data(),
+                                 output.data(),
                                  static_cast<uint32_t>(packedLength),
-                                 static_cast<uint32_t>(output.size()), 0};
+                                 static_cast<uint32_t>(output.size()),
+                                 0};
         zarn::LzoRun(request);
         if (request.ok != 1) std::abort();
     });
     const bool same = std::equal(output.begin(), output.end(), data.begin());
     const double mib = static_cast<double>(data.size()) / (1 << 20);
-    std::printf("LZO1X decompression of %.0f MiB (packed %.1f MiB): direct %.1f MiB/s, "
-                "LzoRun %.1f MiB/s, LzoRun/direct time ratio %.3f%s\n",
-                mib, static_cast<double>(packedLength) / (1 << 20), mib / direct, mib / viaRun,
-                viaRun / direct, same ? "" : " (OUTPUT MISMATCH)");
+    std::printf(
+        "LZO1X decompression of %.0f MiB (packed %.1f MiB): direct %.1f MiB/s, "
+        "LzoRun %.1f MiB/s, LzoRun/direct time ratio %.3f%s\n",
+        mib, static_cast<double>(packedLength) / (1 << 20), mib / direct, mib / viaRun,
+        viaRun / direct, same ? "" : " (OUTPUT MISMATCH)");
     return same ? 0 : 1;
 }

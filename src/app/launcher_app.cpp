@@ -66,7 +66,7 @@ void ClauncherApp::RunHandover(const std::vector<std::string>& arguments) {
     std::string program;
     platform::ReadFileContents(platform::ProgramPath(), program);
     // Through a temporary file: a launcher cut off mid-copy would not start again.
-    platform::WriteFileAtomically(arguments[0], program, 0755);
+    platform::WriteFileAtomically(arguments[0], program, 0755, true);
     platform::SleepMs(timings_.handoverPauseMs);
     platform::SpawnProgram(arguments[0], {}, {});
 }

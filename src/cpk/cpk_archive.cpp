@@ -48,8 +48,8 @@ bool CpkArchive::Open(const std::string& path, Access access) {
     if (!FileExists(path)) return false;
     path_ = path;
     access_ = access;
-    const auto mode =
-        access == Access::kReadWrite ? platform::File::Mode::kReadWrite : platform::File::Mode::kRead;
+    const auto mode = access == Access::kReadWrite ? platform::File::Mode::kReadWrite
+                                                   : platform::File::Mode::kRead;
     file_ = platform::File::Open(path, mode, platform::File::Sharing::kExclusive);
     if (!file_.IsOpen()) return Refuse("OpenFileFailed");
     const uint64_t fileSize = FileSize();

@@ -72,8 +72,12 @@ class CpkArchive {
     // `raw`, a stored large item in one 8 MiB window. nullptr on failure.
     std::unique_ptr<CpkItem> OpenItem(int slot, uint32_t offset, bool raw);
     // Keys of the live files / directories directly under `parentKey`, in table order.
-    std::vector<uint32_t> ListFiles(uint32_t parentKey) const { return table_.List(parentKey, false); }
-    std::vector<uint32_t> ListDirs(uint32_t parentKey) const { return table_.List(parentKey, true); }
+    std::vector<uint32_t> ListFiles(uint32_t parentKey) const {
+        return table_.List(parentKey, false);
+    }
+    std::vector<uint32_t> ListDirs(uint32_t parentKey) const {
+        return table_.List(parentKey, true);
+    }
 
     // Key of directory `name` (one component) under `parentKey`, created when
     // missing; kNoKey on failure.

@@ -24,10 +24,9 @@ std::string CompressLzo(std::string_view content) {
     std::vector<unsigned char> work(LZO1X_999_MEM_COMPRESS);
     std::string packed(content.size() + content.size() / 16 + 64 + 3, '\0');
     lzo_uint packedLength = packed.size();
-    const int code = lzo1x_999_compress(reinterpret_cast<const unsigned char*>(content.data()),
-                                        content.size(),
-                                        reinterpret_cast<unsigned char*>(packed.data()),
-                                        &packedLength, work.data());
+    const int code = lzo1x_999_compress(
+        reinterpret_cast<const unsigned char*>(content.data()), content.size(),
+        reinterpret_cast<unsigned char*>(packed.data()), &packedLength, work.data());
     if (code != LZO_E_OK || packedLength >= content.size()) return {};
     packed.resize(packedLength);
     return packed;

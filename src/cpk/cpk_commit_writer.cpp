@@ -58,8 +58,7 @@ bool CpkCommitWriter::MoveTableAside(uint32_t blockOffset, uint32_t blockSize, u
         !Overlaps(blockOffset, blockSize, committedHeader_.tableOffset, committedTable_.size())) {
         return true;
     }
-    const uint64_t committedEnd =
-        uint64_t{committedHeader_.tableOffset} + committedTable_.size();
+    const uint64_t committedEnd = uint64_t{committedHeader_.tableOffset} + committedTable_.size();
     if (aside < committedEnd || !FitsFormat(uint64_t{aside} + committedTable_.size())) {
         return false;
     }

@@ -132,7 +132,8 @@ int CpkTable::InsertSlot(uint32_t key) {
         entries_[slot] = entries_[slot - 1];
         freePos_[slot] = freePos_[slot - 1];
         // A moved free entry keeps its place in the free list.
-        if (freePos_[slot] >= 0) freeList_[static_cast<size_t>(freePos_[slot])] = static_cast<int>(slot);
+        if (freePos_[slot] >= 0)
+            freeList_[static_cast<size_t>(freePos_[slot])] = static_cast<int>(slot);
     }
     freePos_[target] = -1;
     entries_[target] = CpkEntry();
@@ -191,8 +192,8 @@ void CpkTable::MarkFree(int slot) {
     freeAndDescend(slot);
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        while (frame.next < EntryCount() && !(Entry(frame.next).IsLive() &&
-                                               Entry(frame.next).parentKey == frame.key)) {
+        while (frame.next < EntryCount() &&
+               !(Entry(frame.next).IsLive() && Entry(frame.next).parentKey == frame.key)) {
             ++frame.next;
         }
         if (frame.next >= EntryCount()) {

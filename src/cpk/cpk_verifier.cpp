@@ -60,7 +60,8 @@ void CpkVerifier::CheckSlots() {
             archive_.Entry(slot - 1).key == entry.key) {
             Problem(SlotText(slot) + "two live entries with one key");
         }
-        if (entry.IsFree() && entry.trailerSize != 0) Problem(SlotText(slot) + "free entry with trailer");
+        if (entry.IsFree() && entry.trailerSize != 0)
+            Problem(SlotText(slot) + "free entry with trailer");
     }
     for (uint32_t slot = header.entryCount; slot < header.capacity; ++slot) {
         const CpkEntry& entry = archive_.Entry(static_cast<int>(slot));

@@ -193,6 +193,8 @@ DownloadTask::Outcome DownloadTask::Transfer() {
     std::vector<char> block;
     for (;;) {
         if (http_.offset >= http_.total) return Outcome::kDone;
+        // Looked at for every block: on a slow disk the queue may never run empty.
+        if (http_.cancel) return Outcome::kEnd;
         if (platform::NowMs() - lastReportMs > timings_.reportIntervalMs) {
             lastReportMs = platform::NowMs();
             PostProgress();
@@ -212,7 +214,6 @@ DownloadTask::Outcome DownloadTask::Transfer() {
             http_.PostStatus(KeyText("AbnormalDisconnect"));
             return Outcome::kNext;
         }
-        if (http_.cancel) return Outcome::kEnd;
         queue->Wait(timings_.eventWaitMs);
     }
 }

@@ -3,8 +3,9 @@
 namespace zarn {
 
 // A signal that a thread can wait for together with a socket in one poll: an
-// eventfd that stays readable from Raise until Consume. Raise and Consume are
-// thread-safe.
+// eventfd that stays readable from Raise until Consume. Without an eventfd
+// (none could be made) waits end by their time-outs only. Raise and Consume
+// are thread-safe.
 class WakeSignal {
   public:
     WakeSignal();
@@ -12,7 +13,6 @@ class WakeSignal {
     WakeSignal(const WakeSignal&) = delete;
     WakeSignal& operator=(const WakeSignal&) = delete;
 
-    bool Valid() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     void Raise();
     void Consume();

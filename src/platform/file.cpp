@@ -27,6 +27,19 @@ int OpenFlags(File::Mode mode) {
     return O_RDONLY;
 }
 
+// Repeats a positional transfer until all of it is done; short transfers are normal.
+template <typename Byte, typename Transfer>
+bool TransferFully(Byte* bytes, size_t length, uint64_t offset, Transfer transfer) {
+    while (length > 0) {
+        const int64_t done = transfer(bytes, length, offset);
+        if (done <= 0) return false;
+        bytes += done;
+        length -= static_cast<size_t>(done);
+        offset += static_cast<uint64_t>(done);
+    }
+    return true;
+}
+
 }  // namespace
 
 File::~File() {
@@ -83,27 +96,14 @@ int64_t File::WriteAt(const void* buffer, size_t length, uint64_t offset) const 
 }
 
 bool File::ReadFullyAt(void* buffer, size_t length, uint64_t offset) const {
-    auto* bytes = static_cast<char*>(buffer);
-    while (length > 0) {
-        const int64_t done = ReadAt(bytes, length, offset);
-        if (done <= 0) return false;
-        bytes += done;
-        length -= static_cast<size_t>(done);
-        offset += static_cast<uint64_t>(done);
-    }
-    return true;
+    return TransferFully(static_cast<char*>(buffer), length, offset,
+                         [this](char* at, size_t n, uint64_t pos) { return ReadAt(at, n, pos); });
 }
 
 bool File::WriteFullyAt(const void* buffer, size_t length, uint64_t offset) const {
-    const auto* bytes = static_cast<const char*>(buffer);
-    while (length > 0) {
-        const int64_t done = WriteAt(bytes, length, offset);
-        if (done <= 0) return false;
-        bytes += done;
-        length -= static_cast<size_t>(done);
-        offset += static_cast<uint64_t>(done);
-    }
-    return true;
+    return TransferFully(
+        static_cast<const char*>(buffer), length, offset,
+        [this](const char* at, size_t n, uint64_t pos) { return WriteAt(at, n, pos); });
 }
 
 int64_t File::Size() const {

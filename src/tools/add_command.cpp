@@ -63,7 +63,8 @@ int AddCommand::Run(const std::vector<std::string>& arguments) {
         if (!platform::ReadFileContents(diskPath, content)) {
             return CommandFailed(Name(), "cannot read " + diskPath);
         }
-        if (content.size() >= CpkArchive::kNoKey) return CommandFailed(Name(), diskPath + " is too large");
+        if (content.size() >= CpkArchive::kNoKey)
+            return CommandFailed(Name(), diskPath + " is too large");
         const std::string name = inner.substr(inner.rfind('\\') + 1);
         if (!AddBlock(archive, inner, CpkBlock::ForContent(name, content, storage))) {
             return CommandFailed(Name(), "cannot add " + inner);

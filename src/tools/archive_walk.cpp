@@ -30,9 +30,8 @@ bool CopyItem(CpkArchive& source, int slot, CpkArchive& target, const std::strin
     if (newSlot < 0) return false;
     for (uint64_t written = 0; written < entry.BlockSize();) {
         const auto item = source.OpenItem(slot, static_cast<uint32_t>(written), true);
-        if (!item ||
-            !target.WriteBlock(newSlot, static_cast<uint32_t>(written), item->Data(),
-                               item->Available())) {
+        if (!item || !target.WriteBlock(newSlot, static_cast<uint32_t>(written), item->Data(),
+                                        item->Available())) {
             return false;
         }
         written += item->Available();

@@ -2,9 +2,9 @@
 
 namespace zarn {
 
-bool Arguments::Parse(const std::vector<std::string>& arguments,
-                      const std::set<std::string>& flags, const std::set<std::string>& options,
-                      size_t minPositional, size_t maxPositional) {
+bool Arguments::Parse(const std::vector<std::string>& arguments, const std::set<std::string>& flags,
+                      const std::set<std::string>& options, size_t minPositional,
+                      size_t maxPositional) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument.size() < 2 || argument[0] != '-') {

@@ -13,8 +13,7 @@ class Arguments {
     // `flags` take no value, `options` take the next argument. False (with `error`)
     // on an unknown option, a missing value or a positional count outside the range.
     bool Parse(const std::vector<std::string>& arguments, const std::set<std::string>& flags,
-               const std::set<std::string>& options, size_t minPositional,
-               size_t maxPositional);
+               const std::set<std::string>& options, size_t minPositional, size_t maxPositional);
 
     const std::vector<std::string>& Positional() const { return positional_; }
     bool Has(const std::string& name) const {

@@ -32,8 +32,9 @@ std::vector<std::unique_ptr<zarn::Command>> AllCommands() {
 }
 
 void PrintUsage(const std::vector<std::unique_ptr<zarn::Command>>& commands) {
-    std::printf("usage: cpktool [--table TEXT_TABLE.xml] COMMAND [ARGUMENTS]\n"
-                "       cpktool COMMAND --help\n\ncommands:\n");
+    std::printf(
+        "usage: cpktool [--table TEXT_TABLE.xml] COMMAND [ARGUMENTS]\n"
+        "       cpktool COMMAND --help\n\ncommands:\n");
     for (const auto& command : commands) {
         std::printf("  %-8s %s\n", command->Name(), command->Summary());
     }

@@ -20,11 +20,12 @@ int InfoCommand::Run(const std::vector<std::string>& arguments) {
         return CommandFailed(Name(), "cannot open " + parsed.Positional()[0]);
     }
     const CpkHeader& header = archive.Header();
-    std::printf("magic 0x%08x\nversion %u\ntableOffset %u\nliveCount %u\nentryCount %u\n"
-                "capacity %u\nfreeCount %u\nendOffset %u\nfileSize %llu\n",
-                header.magic, header.version, header.tableOffset, header.liveCount,
-                header.entryCount, header.capacity, header.freeCount, header.endOffset,
-                static_cast<unsigned long long>(archive.FileSize()));
+    std::printf(
+        "magic 0x%08x\nversion %u\ntableOffset %u\nliveCount %u\nentryCount %u\n"
+        "capacity %u\nfreeCount %u\nendOffset %u\nfileSize %llu\n",
+        header.magic, header.version, header.tableOffset, header.liveCount, header.entryCount,
+        header.capacity, header.freeCount, header.endOffset,
+        static_cast<unsigned long long>(archive.FileSize()));
     return 0;
 }
 

@@ -80,8 +80,9 @@ int MakePatchCommand::Run(const std::vector<std::string>& arguments) {
     patch.SetCommitMode(CpkCommitWriter::Mode::kInPlace);
     if (!patch.Create(outPath)) return CommandFailed(Name(), "cannot create " + outPath);
     for (const std::string& file : files) {
-        error = IsArchiveFile(newRoot + "/" + file) ? AddArchiveChanges(oldRoot, newRoot, file, patch)
-                                                    : AddFileChange(oldRoot, newRoot, file, patch);
+        error = IsArchiveFile(newRoot + "/" + file)
+                    ? AddArchiveChanges(oldRoot, newRoot, file, patch)
+                    : AddFileChange(oldRoot, newRoot, file, patch);
         if (!error.empty()) {
             patch.Close();
             std::filesystem::remove(outPath);
@@ -108,8 +109,8 @@ std::string MakePatchCommand::AddFileChange(const std::string& oldRoot, const st
 }
 
 std::string MakePatchCommand::AddArchiveChanges(const std::string& oldRoot,
-                                                const std::string& newRoot,
-                                                const std::string& file, CpkArchive& patch) {
+                                                const std::string& newRoot, const std::string& file,
+                                                CpkArchive& patch) {
     CpkArchive newArchive;
     if (!newArchive.Open(newRoot + "/" + file, CpkArchive::Access::kReadOnly)) {
         return "cannot open " + file;

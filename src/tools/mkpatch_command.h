@@ -9,7 +9,9 @@ namespace zarn {
 class MakePatchCommand : public Command {
   public:
     const char* Name() const override { return "mkpatch"; }
-    const char* Summary() const override { return "build a patch archive from two installation trees"; }
+    const char* Summary() const override {
+        return "build a patch archive from two installation trees";
+    }
     const char* Help() const override;
     int Run(const std::vector<std::string>& arguments) override;
 

@@ -20,7 +20,8 @@ int RemoveCommand::Run(const std::vector<std::string>& arguments) {
     }
     const std::string& inner = parsed.Positional()[1];
     if (archive.Find(CpkPathKey(inner)) < 0) return CommandFailed(Name(), "no entry " + inner);
-    if (!archive.DeleteKey(CpkPathKey(inner))) return CommandFailed(Name(), "cannot write the archive");
+    if (!archive.DeleteKey(CpkPathKey(inner)))
+        return CommandFailed(Name(), "cannot write the archive");
     return 0;
 }
 

@@ -39,6 +39,7 @@ struct Signature {
 };
 
 std::optional<std::vector<unsigned char>> DecodeBase64(std::string_view text) {
+    if (text.empty()) return std::nullopt;
     std::vector<unsigned char> bytes(text.size());
     size_t length = 0;
     if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,

@@ -13,7 +13,8 @@ uint64_t QueryFreeSpace() {
 
 bool WaitForFreeSpace(uint32_t needed, const FreeSpaceProbe& freeSpace) {
     // These texts belong to this box, not to the text table.
-    const std::string text = Format("%s %u byte, %s", "磁盘空间不足", needed, "建议先释放一部分空间");
+    const std::string text =
+        Format("%s %u byte, %s", "磁盘空间不足", needed, "建议先释放一部分空间");
     while (freeSpace() < needed) {
         const platform::Answer answer = platform::ActivePrompter().Ask(
             text, "警告", platform::Buttons::kRetryCancel, platform::Icon::kWarning);

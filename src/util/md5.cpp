@@ -16,9 +16,7 @@ class Md5Context {
     Md5Context() : context_(EVP_MD_CTX_new()) {
         if (context_ != nullptr) EVP_DigestInit_ex(context_.get(), EVP_md5(), nullptr);
     }
-    void Update(const void* data, size_t length) {
-        EVP_DigestUpdate(context_.get(), data, length);
-    }
+    void Update(const void* data, size_t length) { EVP_DigestUpdate(context_.get(), data, length); }
     void Finish(Md5Digest& digest) {
         unsigned int length = 0;
         EVP_DigestFinal_ex(context_.get(), digest.data(), &length);

@@ -16,8 +16,7 @@ constexpr uint64_t kMd5DefaultViewSize = 134217728;  // 128 MiB
 // files of many gigabytes need bounded address space. False when the file cannot be
 // opened or a view cannot be mapped; reports nothing. Every call keeps its own digest
 // state: thread-safe.
-bool Md5File(const std::string& path, Md5Digest& digest,
-             uint64_t viewSize = kMd5DefaultViewSize);
+bool Md5File(const std::string& path, Md5Digest& digest, uint64_t viewSize = kMd5DefaultViewSize);
 
 // MD5 of `length` bytes at `data`. Thread-safe.
 void Md5Buffer(const void* data, size_t length, Md5Digest& digest);

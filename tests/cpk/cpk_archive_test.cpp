@@ -20,7 +20,8 @@ TEST_F(CpkTest, NewArchiveHasTheEmptyLayout) {
     const std::string bytes = test::ReadFile(ArchivePath());
     ASSERT_EQ(bytes.size(), 140124u);
     EXPECT_EQ(bytes.substr(0, 4), std::string("RST\x1A"));
-    const CpkHeader header = CpkHeader::Decode(reinterpret_cast<const unsigned char*>(bytes.data()));
+    const CpkHeader header =
+        CpkHeader::Decode(reinterpret_cast<const unsigned char*>(bytes.data()));
     EXPECT_EQ(header.version, 1u);
     EXPECT_EQ(header.tableOffset, 124u);
     EXPECT_EQ(header.field0C, 124u);

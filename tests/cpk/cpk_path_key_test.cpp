@@ -13,7 +13,7 @@ TEST(CpkPathKey, KnownKeys) {
         const char* text;
         uint32_t key;
     } cases[] = {
-        {"abc", 0x61626300}, {"abcd", 0x61626364}, {"ABCD", 0x61626364},
+        {"abc", 0x61626300},   {"abcd", 0x61626364}, {"ABCD", 0x61626364},
         {"abcde", 0x7BF0FF0E}, {"", 0x00000000},
     };
     for (const auto& c : cases) EXPECT_EQ(CpkPathKey(c.text), c.key) << c.text;
@@ -54,9 +54,15 @@ TEST(ArchivePathToDiskPath, KeepsPathsInsideTheTarget) {
         const char* path;
         const char* disk;  // nullptr: refused
     } cases[] = {
-        {"textures\\ui.dds", "textures/ui.dds"}, {"a", "a"},     {"..\\x", nullptr},
-        {"a\\..\\..\\x", nullptr},               {"\\etc", nullptr}, {"C:\\x", nullptr},
-        {"a\\\\b", nullptr},                     {"a/../b", nullptr}, {"", nullptr},
+        {"textures\\ui.dds", "textures/ui.dds"},
+        {"a", "a"},
+        {"..\\x", nullptr},
+        {"a\\..\\..\\x", nullptr},
+        {"\\etc", nullptr},
+        {"C:\\x", nullptr},
+        {"a\\\\b", nullptr},
+        {"a/../b", nullptr},
+        {"", nullptr},
     };
     for (const auto& c : cases) {
         std::string disk;

@@ -1,11 +1,10 @@
 // A writer killed with SIGKILL at any moment leaves an archive that opens as it stands,
 // passes cpktool verify, keeps every committed item byte for byte, and holds the
 // interrupted item completely or not at all.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <map>
 #include <random>
@@ -14,8 +13,8 @@
 #include "cpk/cpk_archive.h"
 #include "cpk/cpk_block.h"
 #include "cpk/cpk_path_key.h"
-#include "cpktool_runner.h"
 #include "cpk_test_support.h"
+#include "cpktool_runner.h"
 
 namespace zarn {
 namespace {
@@ -52,7 +51,8 @@ void Tell(int fd, Event event, int32_t index) {
     for (int32_t index = next;; ++index) {
         const auto storage = index % 2 == 0 ? CpkBlock::Storage::kLzo : CpkBlock::Storage::kStore;
         const std::string name = NameOf(index);
-        if (!AddBlock(archive, name, CpkBlock::ForContent(name.substr(3), ContentOf(index), storage))) {
+        if (!AddBlock(archive, name,
+                      CpkBlock::ForContent(name.substr(3), ContentOf(index), storage))) {
             ::_exit(4);
         }
         Tell(fd, kAdded, index);
@@ -105,11 +105,13 @@ TEST_F(CpkTest, KilledWritersLeaveSoundArchives) {
 
         std::string output;
         ASSERT_EQ(test::RunCpktool({"verify", ArchivePath()}, &output), 0)
-            << "after kill " << kill << ":\n" << output;
+            << "after kill " << kill << ":\n"
+            << output;
         CpkArchive archive;
         ASSERT_TRUE(archive.Open(ArchivePath())) << kill;
         for (const int32_t index : committed) {
-            EXPECT_GE(archive.Find(CpkPathKey(NameOf(index))), 0) << index << " lost after kill " << kill;
+            EXPECT_GE(archive.Find(CpkPathKey(NameOf(index))), 0)
+                << index << " lost after kill " << kill;
         }
         // Every file present, committed or interrupted, is complete.
         int32_t highest = next - 1;

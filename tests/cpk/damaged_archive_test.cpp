@@ -22,10 +22,12 @@ std::string SmallArchive(const std::string& scratch) {
         CpkArchive archive;
         archive.Create(scratch);
         const std::string text(3000, 'k');
-        AddBlock(archive, "a\\b\\lzo.txt", CpkBlock::ForContent("lzo.txt", text, CpkBlock::Storage::kLzo));
+        AddBlock(archive, "a\\b\\lzo.txt",
+                 CpkBlock::ForContent("lzo.txt", text, CpkBlock::Storage::kLzo));
         AddBlock(archive, "a\\stored.bin",
                  CpkBlock::ForContent("stored.bin", "0123456789", CpkBlock::Storage::kStore));
-        AddBlock(archive, "top.txt", CpkBlock::ForContent("top.txt", "top", CpkBlock::Storage::kStore));
+        AddBlock(archive, "top.txt",
+                 CpkBlock::ForContent("top.txt", "top", CpkBlock::Storage::kStore));
     }
     std::string bytes = test::ReadFile(scratch);
     auto* data = reinterpret_cast<unsigned char*>(bytes.data());
@@ -92,32 +94,39 @@ TEST_F(CpkTest, HandDamagedArchivesAreRefusedOrReadSafely) {
     const Damage damages[] = {
         {"magic", false, [](CpkHeader& h, auto&) { h.magic = 0x1A545353; }},
         {"huge capacity", false, [](CpkHeader& h, auto&) { h.capacity = 0x7FFFFFFF; }},
-        {"table past the end", false, [](CpkHeader& h, auto&) { h.tableOffset += 4096; h.endOffset += 4096; }},
+        {"table past the end", false,
+         [](CpkHeader& h, auto&) {
+             h.tableOffset += 4096;
+             h.endOffset += 4096;
+         }},
         {"table in the header", false, [](CpkHeader& h, auto&) { h.tableOffset = 100; }},
         {"end offset", false, [](CpkHeader& h, auto&) { h.endOffset -= 28; }},
         {"entry count", false, [](CpkHeader& h, auto&) { h.entryCount = h.capacity + 1; }},
         {"free count", false, [](CpkHeader& h, auto&) { h.freeCount = 3; }},
         {"unsorted", false, [](CpkHeader&, auto& e) { std::swap(e[0], e[2]); }},
-        {"block past the data area", false, [](CpkHeader&, auto& e) { e[1].storedSize = 0xFFFFFF00; }},
+        {"block past the data area", false,
+         [](CpkHeader&, auto& e) { e[1].storedSize = 0xFFFFFF00; }},
         {"block in the header", false, [](CpkHeader&, auto& e) { e[1].offset = 8; }},
-        {"parent loop", true, [](CpkHeader&, auto& e) {
+        {"parent loop", true,
+         [](CpkHeader&, auto& e) {
              e[static_cast<size_t>(SlotOf(e, "a"))].parentKey = CpkPathKey("a\\b");
          }},
-        {"self parent", true, [](CpkHeader&, auto& e) {
+        {"self parent", true,
+         [](CpkHeader&, auto& e) {
              e[static_cast<size_t>(SlotOf(e, "a"))].parentKey = CpkPathKey("a");
          }},
-        {"missing parent", true, [](CpkHeader&, auto& e) {
+        {"missing parent", true,
+         [](CpkHeader&, auto& e) {
              e[static_cast<size_t>(SlotOf(e, "top.txt"))].parentKey = 12345;
          }},
-        {"huge unpacked size", true, [](CpkHeader&, auto& e) {
+        {"huge unpacked size", true,
+         [](CpkHeader&, auto& e) {
              e[static_cast<size_t>(SlotOf(e, "a\\b\\lzo.txt"))].unpackedSize = 0xFFFFFFF0;
          }},
-        {"trailer size zero", true, [](CpkHeader&, auto& e) {
-             e[static_cast<size_t>(SlotOf(e, "top.txt"))].trailerSize = 0;
-         }},
-        {"unknown method", true, [](CpkHeader&, auto& e) {
-             e[static_cast<size_t>(SlotOf(e, "top.txt"))].method = 7;
-         }},
+        {"trailer size zero", true,
+         [](CpkHeader&, auto& e) { e[static_cast<size_t>(SlotOf(e, "top.txt"))].trailerSize = 0; }},
+        {"unknown method", true,
+         [](CpkHeader&, auto& e) { e[static_cast<size_t>(SlotOf(e, "top.txt"))].method = 7; }},
         {"live count", true, [](CpkHeader& h, auto&) { h.liveCount = 0; }},
     };
     for (const Damage& damage : damages) {
@@ -131,7 +140,8 @@ TEST_F(CpkTest, HandDamagedArchivesAreRefusedOrReadSafely) {
         }
         damage.apply(header, entries);
         header.Encode(data);
-        for (uint32_t i = 0; i < entries.size(); ++i) entries[i].Encode(data + tableOffset + i * 28);
+        for (uint32_t i = 0; i < entries.size(); ++i)
+            entries[i].Encode(data + tableOffset + i * 28);
         test::WriteFile(ArchivePath(), bytes);
 
         CpkArchive archive;

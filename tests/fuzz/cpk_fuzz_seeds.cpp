@@ -15,11 +15,13 @@ bool WriteSeed(const std::string& path, bool compressed, int files) {
         zarn::CpkArchive archive;
         archive.SetCommitMode(zarn::CpkCommitWriter::Mode::kInPlace);
         if (!archive.Create(scratch)) return false;
-        const auto storage = compressed ? zarn::CpkBlock::Storage::kLzo : zarn::CpkBlock::Storage::kStore;
+        const auto storage =
+            compressed ? zarn::CpkBlock::Storage::kLzo : zarn::CpkBlock::Storage::kStore;
         for (int i = 0; i < files; ++i) {
             const std::string name = "f" + std::to_string(i);
-            zarn::AddBlock(archive, "a\\b" + std::to_string(i % 2) + "\\" + name,
-                           zarn::CpkBlock::ForContent(name, std::string(200 + i * 50, 'a' + i), storage));
+            zarn::AddBlock(
+                archive, "a\\b" + std::to_string(i % 2) + "\\" + name,
+                zarn::CpkBlock::ForContent(name, std::string(200 + i * 50, 'a' + i), storage));
         }
         archive.AddDirectory("empty", 0);
         archive.DeleteKey(archive.Entry(0).key);

@@ -4,9 +4,13 @@
 
 namespace zarn::test {
 
-void RecordingReportWindow::Post(const Notice& notice) { Record(notice, false); }
+void RecordingReportWindow::Post(const Notice& notice) {
+    Record(notice, false);
+}
 
-void RecordingReportWindow::Send(const Notice& notice) { Record(notice, true); }
+void RecordingReportWindow::Send(const Notice& notice) {
+    Record(notice, true);
+}
 
 void RecordingReportWindow::Record(const Notice& notice, bool sent) {
     {
@@ -30,8 +34,8 @@ std::vector<Notice> RecordingReportWindow::Of(Notification id) const {
     return matching;
 }
 
-bool RecordingReportWindow::WaitUntil(
-    const std::function<bool(const std::vector<Entry>&)>& done, uint64_t timeoutMs) const {
+bool RecordingReportWindow::WaitUntil(const std::function<bool(const std::vector<Entry>&)>& done,
+                                      uint64_t timeoutMs) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                              [&] { return done(entries_); });

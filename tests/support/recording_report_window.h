@@ -13,7 +13,7 @@ namespace zarn::test {
 // A ReportWindow that records every notice in arrival order, with whether it was
 // sent or posted. Thread-safe.
 class RecordingReportWindow : public ReportWindow {
-public:
+  public:
     struct Entry {
         Notice notice;
         bool sent;
@@ -28,7 +28,7 @@ public:
     bool WaitUntil(const std::function<bool(const std::vector<Entry>&)>& done,
                    uint64_t timeoutMs = 10000) const;
 
-private:
+  private:
     void Record(const Notice& notice, bool sent);
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -2,8 +2,7 @@
 
 namespace zarn::test {
 
-ScriptedPrompter::ScriptedPrompter(std::vector<platform::Answer> script,
-                                   platform::Answer fallback)
+ScriptedPrompter::ScriptedPrompter(std::vector<platform::Answer> script, platform::Answer fallback)
     : script_(script.begin(), script.end()), fallback_(fallback) {}
 
 platform::Answer ScriptedPrompter::Ask(const std::string& text, const std::string& caption,

@@ -12,7 +12,7 @@ namespace zarn::test {
 // A Prompter that records every question and answers from a script. When the
 // script runs out it gives `fallback`. Thread-safe.
 class ScriptedPrompter : public platform::Prompter {
-public:
+  public:
     struct Question {
         std::string text;
         std::string caption;
@@ -29,7 +29,7 @@ public:
     void Push(platform::Answer answer);
     std::vector<Question> Questions() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<platform::Answer> script_;
     platform::Answer fallback_;

@@ -36,6 +36,8 @@ std::string ReadFile(const std::string& path) {
     return contents.str();
 }
 
-bool PathExists(const std::string& path) { return std::filesystem::exists(path); }
+bool PathExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 }  // namespace zarn::test

@@ -9,8 +9,12 @@ ScopedTextTable::ScopedTextTable() : previous_(textTable) {
     textTable = &table_;
 }
 
-ScopedTextTable::~ScopedTextTable() { textTable = previous_; }
+ScopedTextTable::~ScopedTextTable() {
+    textTable = previous_;
+}
 
-std::string ScopedTextTable::AssetPath() { return ZARN_ASSETS_DIR "/launcher_table.xml"; }
+std::string ScopedTextTable::AssetPath() {
+    return ZARN_ASSETS_DIR "/launcher_table.xml";
+}
 
 }  // namespace zarn::test

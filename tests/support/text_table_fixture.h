@@ -9,7 +9,7 @@ namespace zarn::test {
 // The installation's text table (assets/launcher_table.xml) installed as the
 // global text table for the life of the object.
 class ScopedTextTable {
-public:
+  public:
     ScopedTextTable();
     ~ScopedTextTable();
     ScopedTextTable(const ScopedTextTable&) = delete;
@@ -17,7 +17,7 @@ public:
 
     static std::string AssetPath();
 
-private:
+  private:
     VarContainer table_;
     VarContainer* previous_;
 };

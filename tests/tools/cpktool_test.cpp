@@ -52,7 +52,8 @@ TEST(Cpktool, AddedTreesExtractByteIdentical) {
 
     ASSERT_EQ(RunCpktool({"list", archive}, &output), 0);
     EXPECT_NE(output.find("f\t70000\t"), std::string::npos);
-    EXPECT_NE(output.find("\t2\t0x0001\tpacked\\copy\\textures\\ui\\Button.dds\n"), std::string::npos);
+    EXPECT_NE(output.find("\t2\t0x0001\tpacked\\copy\\textures\\ui\\Button.dds\n"),
+              std::string::npos);
     EXPECT_NE(output.find("d\t0\t0\t0\t0x0003\tempty\n"), std::string::npos);
     EXPECT_NE(output.find("docs\\ReadMe.TXT\n"), std::string::npos);
 

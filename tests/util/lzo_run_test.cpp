@@ -47,8 +47,13 @@ TEST_F(LzoRunTest, DecompressesLzo1x) {
     const std::vector<unsigned char> data = Sample();
     const std::vector<unsigned char> packed = Compress(data);
     std::vector<unsigned char> output(data.size());
-    LzoRequest request{2, 0, packed.data(), output.data(), static_cast<uint32_t>(packed.size()),
-                       static_cast<uint32_t>(output.size()), 0};
+    LzoRequest request{2,
+                       0,
+                       packed.data(),
+                       output.data(),
+                       static_cast<uint32_t>(packed.size()),
+                       static_cast<uint32_t>(output.size()),
+                       0};
     LzoRun(request);
     EXPECT_EQ(request.ok, 1);
     EXPECT_EQ(request.outputLength, data.size());
@@ -68,8 +73,9 @@ TEST_F(LzoRunTest, DamagedDataIsReportedWithoutOverrun) {
                  {packed, static_cast<uint32_t>(data.size() - 100)}};
     for (const Case& c : cases) {
         std::vector<unsigned char> output(c.capacity + 64, 0xEE);
-        LzoRequest request{2, 0, c.input.data(), output.data(),
-                           static_cast<uint32_t>(c.input.size()), c.capacity, 0};
+        LzoRequest request{
+            2,          0, c.input.data(), output.data(), static_cast<uint32_t>(c.input.size()),
+            c.capacity, 0};
         LzoRun(request);
         EXPECT_EQ(request.ok, 0);
         EXPECT_LE(request.outputLength, c.capacity);
