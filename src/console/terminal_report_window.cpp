@@ -170,7 +170,8 @@ std::string TerminalReportWindow::ProgressText() const {
     // The last rate report comes before the final position: once complete, nothing is to go.
     const int64_t kilobytesToGo = position_ == high_ ? 0 : kilobytesToGo_;
     if (rateFormat_ != nullptr) {
-        text += " " + Format(rateFormat_, bytesPerSecond_ / 1024.0, kilobytesToGo / 1024.0);
+        text += " " + Format(rateFormat_, bytesPerSecond_ / 1024.0,
+                             static_cast<double>(kilobytesToGo) / 1024.0);
     }
     if (kilobytesToGo <= 0) return text + ", ETA 0:00";
     if (bytesPerSecond_ == 0) return text + ", ETA --:--";

@@ -1,5 +1,7 @@
 #include "net/download_task.h"
 
+#include <utility>
+
 #include "app/split_comma_list.h"
 #include "net/http_header.h"
 #include "net/http_request.h"
@@ -206,6 +208,7 @@ DownloadTask::Outcome DownloadTask::Transfer() {
                 return Outcome::kEnd;
             }
             http_.offset += static_cast<int64_t>(block.size());
+            roundBroughtData_ = true;
             queue->Recycle(std::move(block));
             lastDataMs = platform::NowMs();
             continue;
@@ -233,6 +236,19 @@ void DownloadTask::Next() {
     client_.Reset();
     index_ = index_ + 1 < addresses_.size() ? index_ + 1 : 0;
     url_ = addresses_[index_];
+    if (index_ == 0) PauseBetweenRounds();
+}
+
+// Attempts are not counted, so a list whose servers all refuse or fail would
+// otherwise be retried thousands of times a second. A round that brought data
+// (a dropped transfer) resumes at once.
+void DownloadTask::PauseBetweenRounds() {
+    if (!std::exchange(roundBroughtData_, false)) {
+        const uint64_t until = platform::NowMs() + timings_.retryPauseMs;
+        while (!http_.cancel && platform::NowMs() < until) {
+            platform::SleepMs(timings_.connectPollMs);
+        }
+    }
 }
 
 void DownloadTask::Done() {

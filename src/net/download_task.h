@@ -38,6 +38,7 @@ class DownloadTask {
     void PostProgress();
     int32_t Scaled(int64_t bytes) const;
     void Next();
+    void PauseBetweenRounds();
     void Done();
     void End();
 
@@ -46,6 +47,7 @@ class DownloadTask {
     const NetTimings& timings_;
     std::vector<std::string> addresses_;
     size_t index_ = 0;
+    bool roundBroughtData_ = false;  // any body bytes since the list last started over
     std::string url_;
     const int allowCache_;
     platform::File file_;

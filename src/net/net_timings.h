@@ -16,6 +16,7 @@ struct NetTimings {
     uint64_t bodySilenceMs = 6000;     // longest silence while the body comes in
     uint64_t reportIntervalMs = 50;    // progress reports come at most this often
     uint64_t rateWindowMs = 1000;      // the receive rate counts bytes over this window
+    uint64_t retryPauseMs = 1000;      // after a round of the address list that brought no data
 };
 
 }  // namespace zarn

@@ -27,6 +27,7 @@ NetTimings QuickNetTimings() {
     timings.connectWaits = 25;
     timings.headerSilenceMs = 2000;
     timings.bodySilenceMs = 300;
+    timings.retryPauseMs = 50;
     return timings;
 }
 

@@ -279,6 +279,31 @@ TEST_F(FaultDownloadTest, HeadersThatArriveSlowlyOrRunLongStillDeliverTheFile) {
     }
 }
 
+// Attempts are not counted; without a pause between rounds a list of refusing
+// servers would be tried thousands of times a second until cancelled.
+TEST_F(FaultDownloadTest, RoundsWithoutDataArePaced) {
+    NetTimings timings = QuickNetTimings();
+    timings.retryPauseMs = 300;
+    HttpSocket http(timings);
+    http.window = &window_;
+    ClosedPort first, second;
+    const uint64_t started = platform::NowMs();
+    http.StartDownload(first.Url("/f.bin") + "," + second.Url("/f.bin"), 0);
+    ASSERT_TRUE(window_.WaitUntil([](const std::vector<RecordingReportWindow::Entry>& entries) {
+        return entries.size() >= 8;  // two rounds: each attempt logs, tries and fails
+    }));
+    platform::SleepMs(900);
+    http.cancel = 1;
+    http.WaitForDownload();
+    const uint64_t elapsed = platform::NowMs() - started;
+
+    EXPECT_EQ(http.finished, 0);
+    const size_t attempts = LoggedRequests().size();
+    EXPECT_GE(attempts, 4u);
+    // Both addresses once per round, one round per pause.
+    EXPECT_LE(attempts, 2 * (elapsed / timings.retryPauseMs + 1));
+}
+
 TEST_F(FaultDownloadTest, CancelDuringTheTransferKeepsThePartialFile) {
     const std::string data = ServeFile("file.bin", TestBytes(1 << 20, 8));
     FaultScript slow;
