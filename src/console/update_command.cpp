@@ -128,7 +128,7 @@ int RunProcess(const UpdateOptions& options, std::unique_ptr<InterruptWatcher>& 
     }
     if (options.startGame) {
         watcher.reset();  // the game gets Ctrl-C and SIGTERM as usual
-        process.StartGame(options.gameArgumentText);
+        process.StartGame(options.gameArguments);
     }
     return kExitUpToDate;
 }

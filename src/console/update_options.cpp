@@ -41,8 +41,7 @@ bool ParseUpdateOptions(int argc, const char* const* argv, UpdateOptions& option
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") {
-            // "--" stands where ArgumentText expects the program name.
-            options.gameArgumentText = platform::ArgumentText(argc - i, argv + i);
+            options.gameArguments.assign(argv + i + 1, argv + argc);
             break;
         }
         if (TakeFlag(argument, options)) continue;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zarn {
 
@@ -14,7 +15,7 @@ struct UpdateOptions {
     bool help = false;
     // Give up when the server could not be reached for this long; 0: never.
     uint64_t giveUpSeconds = 60;
-    std::string gameArgumentText;  // what follows "--", joined with blanks, for --start-game
+    std::vector<std::string> gameArguments;  // what follows "--", for --start-game
 };
 
 // Reads zarn-update's command line. The installation defaults to the program's

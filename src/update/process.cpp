@@ -32,18 +32,6 @@ void RemoveFile(const std::string& path) {
     ::unlink(path.c_str());
 }
 
-// The argument text as the launcher received it, split where it was joined.
-std::vector<std::string> SplitAtBlanks(const std::string& text) {
-    std::vector<std::string> arguments;
-    size_t start = 0;
-    while ((start = text.find_first_not_of(' ', start)) != std::string::npos) {
-        const size_t end = text.find(' ', start);
-        arguments.push_back(text.substr(start, end - start));
-        start = end;
-    }
-    return arguments;
-}
-
 }  // namespace
 
 std::string UrlFileName(const std::string& url) {
@@ -148,8 +136,8 @@ void Process::JoinWorker() {
     if (worker_.joinable()) worker_.join();
 }
 
-bool Process::StartGame(const std::string& argumentText) {
-    return platform::SpawnProgram(gameExePath, SplitAtBlanks(argumentText), moduleDir);
+bool Process::StartGame(const std::vector<std::string>& arguments) {
+    return platform::SpawnProgram(gameExePath, arguments, moduleDir);
 }
 
 bool Process::OpenManualUpdate() {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/report_window.h"
 #include "net/http_socket.h"
@@ -59,8 +60,9 @@ class Process {
     void Stop();
     // Waits for the worker; Run's result: 0 complete, -1 failed or stopped (or never run).
     int WaitForRun();
-    // Starts the game with the launcher's own arguments, in the installation directory.
-    bool StartGame(const std::string& argumentText);
+    // Starts the game with the launcher's own arguments, unchanged, in the installation
+    // directory.
+    bool StartGame(const std::vector<std::string>& arguments);
     // Opens the manual-update page in the desktop's browser.
     bool OpenManualUpdate();
 

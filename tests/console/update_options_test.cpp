@@ -23,11 +23,11 @@ TEST(UpdateOptionsTest, ReadsEveryOption) {
         std::string directory;
         bool startGame, unattended, verbose, help;
         uint64_t giveUpSeconds;
-        std::string gameArgumentText;
+        std::vector<std::string> gameArguments;
     };
     const Case cases[] = {
-        {{}, platform::ProgramDirectory(), false, false, false, false, 60, ""},
-        {{"--dir", "/opt/game"}, "/opt/game/", false, false, false, false, 60, ""},
+        {{}, platform::ProgramDirectory(), false, false, false, false, 60, {}},
+        {{"--dir", "/opt/game"}, "/opt/game/", false, false, false, false, 60, {}},
         {{"--dir=/opt/game/", "--yes", "--verbose", "--timeout", "0"},
          "/opt/game/",
          false,
@@ -35,14 +35,14 @@ TEST(UpdateOptionsTest, ReadsEveryOption) {
          true,
          false,
          0,
-         ""},
+         {}},
         // clang-format off
         {{"--dir", "games/../zarn", "-y", "-v", "--start-game"}, cwd + "zarn/", true, true, true,
-         false, 60, ""},
-        {{"--start-game", "--dir", "/g", "--timeout", "5", "--", "-windowed", "--dir", "x"}, "/g/",
-         true, false, false, false, 5, "-windowed --dir x"},
+         false, 60, {}},
+        {{"--start-game", "--dir", "/g", "--timeout", "5", "--", "-windowed", "--dir", "x y"}, "/g/",
+         true, false, false, false, 5, {"-windowed", "--dir", "x y"}},
         // clang-format on
-        {{"-h"}, platform::ProgramDirectory(), false, false, false, true, 60, ""},
+        {{"-h"}, platform::ProgramDirectory(), false, false, false, true, 60, {}},
     };
     for (const Case& c : cases) {
         UpdateOptions options;
@@ -54,7 +54,7 @@ TEST(UpdateOptionsTest, ReadsEveryOption) {
         EXPECT_EQ(options.verbose, c.verbose);
         EXPECT_EQ(options.help, c.help);
         EXPECT_EQ(options.giveUpSeconds, c.giveUpSeconds);
-        EXPECT_EQ(options.gameArgumentText, c.gameArgumentText);
+        EXPECT_EQ(options.gameArguments, c.gameArguments);
     }
 }
 

@@ -80,8 +80,8 @@ TEST_F(ProcessTest, StartGamePassesTheArgumentsAndTheInstallationDirectory) {
               "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args\"\npwd > \"$0.cwd\"\n");
     ::chmod((dir_ / "bin/game").c_str(), 0755);
     Process process(dir_.Path());
-    EXPECT_TRUE(process.StartGame("-window  -lang en"));
-    EXPECT_TRUE(WaitForFile(dir_ / "bin/game.args", "-window|-lang|en|"));
+    EXPECT_TRUE(process.StartGame({"-window", "", "-name", "Zarn Player"}));
+    EXPECT_TRUE(WaitForFile(dir_ / "bin/game.args", "-window||-name|Zarn Player|"));
     EXPECT_TRUE(WaitForFile(dir_ / "bin/game.cwd",
                             std::filesystem::canonical(dir_.Path()).string() + "\n"));
 }
