@@ -47,8 +47,8 @@ MappedView MappedView::Map(const File& file, uint64_t offset, size_t length) {
     }
     const uint64_t start = offset - offset % AllocationGranularity();
     const size_t lead = static_cast<size_t>(offset - start);
-    void* base =
-        ::mmap(nullptr, length + lead, PROT_READ, MAP_SHARED, file.Fd(), static_cast<off_t>(start));
+    void* base = ::mmap(nullptr, length + lead, PROT_READ, MAP_SHARED | MAP_POPULATE, file.Fd(),
+                        static_cast<off_t>(start));
     if (base == MAP_FAILED) {
         RecordErrno();
         return view;
