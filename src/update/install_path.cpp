@@ -5,30 +5,11 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <string_view>
+
+#include "cpk/cpk_disk_path.h"
 
 namespace zarn {
 namespace {
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-bool HasDriveLetter(std::string_view path) {
-    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    return path.size() >= 2 && isLetter(path[0]) && path[1] == ':';
-}
-
-bool HasParentComponent(std::string_view path) {
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
-        if (path.substr(start, end - start) == "..") return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 std::optional<std::string> RealPath(const std::string& path) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
@@ -61,15 +42,8 @@ bool StaysInside(const std::string& diskPath) {
 }  // namespace
 
 bool InstallPathFor(const std::string& archivePath, std::string& diskPath) {
-    if (archivePath.empty() || IsSeparator(archivePath.front()) || HasDriveLetter(archivePath) ||
-        HasParentComponent(archivePath)) {
-        return false;
-    }
-    std::string converted = archivePath;
-    for (char& c : converted) {
-        if (c == '\\') c = '/';
-    }
-    if (!StaysInside(converted)) return false;
+    std::string converted;
+    if (!ArchivePathToDiskPath(archivePath, converted) || !StaysInside(converted)) return false;
     diskPath = std::move(converted);
     return true;
 }

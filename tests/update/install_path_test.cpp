@@ -46,7 +46,6 @@ TEST_F(InstallPathTest, ConvertsPathsThatStayInside) {
         {"data\\inner\\new\\deeper.txt", "data/inner/new/deeper.txt"},
         {"data\\within\\x.txt", "data/within/x.txt"},  // a link that stays inside
         {"readme..txt", "readme..txt"},                // dots inside a name are fine
-        {"data\\.\\a.txt", "data/./a.txt"},
     };
     for (const auto& [archivePath, expected] : cases) {
         std::string diskPath;
@@ -66,6 +65,7 @@ TEST_F(InstallPathTest, RefusesPathsThatLeaveTheInstallation) {
         "/etc/passwd",
         "C:\\Windows\\system.ini",
         "c:relative.txt",
+        "data\\.\\a.txt",           // no empty or "." components either
         "data\\away\\planted.txt",  // through a link to a directory outside
         "data\\away\\new\\deep.txt",
         "dangling",  // a link to nothing would be created outside
