@@ -1,7 +1,7 @@
-// Adds small items to an archive of 50,000 entries, once crash-safe (the default) and
-// once in place without syncs, and prints items per second and bytes written per item
-// (from /proc/self/io), so the write amplification of rewriting the whole table on
-// every commit and what crash safety adds can be read off.
+// Adds small items to an archive of 50,000 entries, once crash-safe (the default), once
+// in place without syncs and once crash-safe in one group of changes, and prints items per second
+// and bytes written per item (from /proc/self/io), so the write amplification of rewriting the
+// whole table on every commit and what crash safety adds can be read off.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,13 +61,14 @@ std::string BaseArchive(int count) {
 }
 
 void Run(const std::string& path, const std::string& base, int adds,
-         zarn::CpkCommitWriter::Mode mode, const char* label) {
+         zarn::CpkCommitWriter::Mode mode, bool grouped, const char* label) {
     zarn::platform::WriteFileAtomically(path, base);
     zarn::CpkArchive archive;
     archive.SetCommitMode(mode);
     if (!archive.Open(path)) std::exit(1);
     const uint64_t writtenBefore = BytesWrittenSoFar();
     const auto start = std::chrono::steady_clock::now();
+    if (grouped && !archive.BeginGroup()) std::exit(1);
     for (int i = 0; i < adds; ++i) {
         const std::string name = "new" + std::to_string(i);
         const std::string content(200 + i % 300, static_cast<char>('a' + i % 26));
@@ -77,6 +78,7 @@ void Run(const std::string& path, const std::string& base, int adds,
             std::exit(1);
         }
     }
+    if (grouped && !archive.CommitGroup()) std::exit(1);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const double perItem = static_cast<double>(BytesWrittenSoFar() - writtenBefore) / adds;
     std::printf(
@@ -98,8 +100,10 @@ int main(int argc, char** argv) {
     const int entries = argc > 3 ? std::stoi(argv[3]) : 50000;
     const std::string base = BaseArchive(entries);
     std::printf("base archive: %d entries, %zu bytes\n", entries, base.size());
-    Run(path, base, adds, zarn::CpkCommitWriter::Mode::kInPlace, "in place, no syncs:");
-    Run(path, base, adds, zarn::CpkCommitWriter::Mode::kCrashSafe, "crash-safe (default):");
+    using Mode = zarn::CpkCommitWriter::Mode;
+    Run(path, base, adds, Mode::kInPlace, false, "in place, no syncs:");
+    Run(path, base, adds, Mode::kCrashSafe, false, "crash-safe (default):");
+    Run(path, base, adds, Mode::kCrashSafe, true, "crash-safe, one group:");
     std::remove(path.c_str());
     return 0;
 }

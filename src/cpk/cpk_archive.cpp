@@ -102,6 +102,7 @@ bool CpkArchive::Create(const std::string& path) {
 }
 
 bool CpkArchive::Close() {
+    group_ = GroupState();
     writer_.Detach();
     file_.Close();
     table_.Clear();

@@ -33,6 +33,11 @@ namespace zarn {
 // bytes and the trailer, CommitFile makes it part of the archive. Between AddFile and
 // CommitFile no other operation may run; when a write fails, close the archive.
 //
+// Many changes can share one commit: between BeginGroup and CommitGroup, AddDirectory,
+// CommitFile and DeleteKey change only the table in memory, and CommitGroup makes all
+// of them the state on disk at once. A process killed during a group leaves the state
+// of before the group; AbandonGroup (and Close) drop the group's changes.
+//
 // Not thread-safe: one thread at a time per archive and its items. Items from
 // OpenItem must be destroyed before the archive is closed.
 class CpkArchive {
@@ -97,6 +102,15 @@ class CpkArchive {
     // Frees the live entry with `key` (a directory with its subtree).
     bool DeleteKey(uint32_t key);
 
+    // Starts a group of changes; false when one is open or the archive is read-only.
+    bool BeginGroup();
+    // Commits the group's changes at once. When a change in the group failed or a
+    // reserved file was never committed, abandons the group instead and gives false.
+    bool CommitGroup();
+    // Drops the group's changes: the table in memory is the one on disk again.
+    void AbandonGroup();
+    bool InGroup() const { return group_.open; }
+
   private:
     bool Refuse(const char* key);
     bool LoadTable(const CpkHeader& header, uint64_t fileSize);
@@ -104,13 +118,25 @@ class CpkArchive {
     std::optional<uint32_t> Reserve(uint32_t blockSize);
     bool WriteDirTrailer(int slot, std::string_view name);
     bool Commit();
+    bool MoveTableAside(uint32_t blockOffset, uint32_t blockSize);
+    // Inside a group, a failed change leaves the table in memory half-made.
+    void Fail() { group_.sound = false; }
     bool Writable() const { return IsOpen() && access_ == Access::kReadWrite; }
+
+    struct GroupState {
+        bool open = false;
+        bool sound = true;
+        bool reserved = false;     // a file slot inserted and not yet counted
+        uint32_t freeRegions = 0;  // free regions the committed table has
+        uint32_t startEnd = 0;     // endOffset when the group began
+    };
 
     std::string path_;
     Access access_ = Access::kReadWrite;
     platform::File file_;
     CpkTable table_;
     CpkCommitWriter writer_;
+    GroupState group_;
 };
 
 }  // namespace zarn

@@ -15,6 +15,9 @@ namespace {
 // Longest parent path MakePath accepts, leaving room for a name.
 constexpr size_t kMaxParentLength = 313;
 
+// Least room a group leaves ahead of the committed table when it moves it aside.
+constexpr uint32_t kGroupRoom = 16 * 1024 * 1024;
+
 std::string_view LastComponent(std::string_view name) {
     const size_t slash = name.rfind('\\');
     return slash == std::string_view::npos ? name : name.substr(slash + 1);
@@ -51,13 +54,53 @@ bool CpkArchive::MakePath(uint32_t parentKey, std::string_view name, std::string
 }
 
 std::optional<uint32_t> CpkArchive::Reserve(uint32_t blockSize) {
-    const std::optional<uint32_t> offset = table_.AllocateSpace(blockSize);
+    const uint32_t reusable = group_.open ? group_.freeRegions : Header().freeCount;
+    const std::optional<uint32_t> offset = table_.AllocateSpace(blockSize, reusable);
     if (!offset) ReportError(TableText("FindFreeCPKItemFailed"));
     return offset;
 }
 
 bool CpkArchive::Commit() {
-    return writer_.Commit(table_.Header(), table_.EncodeTable());
+    return group_.open || writer_.Commit(table_.Header(), table_.EncodeTable());
+}
+
+bool CpkArchive::MoveTableAside(uint32_t blockOffset, uint32_t blockSize) {
+    uint32_t room = 0;
+    if (group_.open) room = std::max(kGroupRoom, Header().endOffset - group_.startEnd);
+    return writer_.MoveTableAside(blockOffset, blockSize, Header().endOffset, room);
+}
+
+// A group is crash-safe with one commit at its end because nothing it writes touches
+// what the committed table uses: blocks go only into regions that were free before the
+// group began (regions it frees stay unused until the commit), or onto the end, over
+// which the committed table is first moved aside, with room ahead that grows with the
+// group so that it moves a few times, not once per block. A kill leaves the committed
+// state, at worst with a gap before the table that no entry uses.
+bool CpkArchive::BeginGroup() {
+    if (!Writable() || group_.open) return false;
+    group_ = GroupState{true, true, false, Header().freeCount, Header().endOffset};
+    return true;
+}
+
+bool CpkArchive::CommitGroup() {
+    if (!group_.open) return false;
+    if (!group_.sound || group_.reserved) {
+        AbandonGroup();
+        return false;
+    }
+    group_ = GroupState();
+    if (Commit()) return true;
+    // The writer still knows what is on disk, possibly the new state put aside.
+    AbandonGroup();
+    return false;
+}
+
+void CpkArchive::AbandonGroup() {
+    group_ = GroupState();
+    if (!IsOpen()) return;
+    if (!table_.Load(writer_.CommittedHeader(), writer_.CommittedTable(), FileSize()).empty()) {
+        Close();
+    }
 }
 
 uint32_t CpkArchive::AddDirectory(std::string_view name, uint32_t parentKey) {
@@ -85,8 +128,8 @@ uint32_t CpkArchive::AddDirectory(std::string_view name, uint32_t parentKey) {
     entry.parentKey = parentKey;
     entry.offset = *offset;
     entry.trailerSize = trailerSize;
-    if (!writer_.MoveTableAside(*offset, trailerSize, table_.Header().endOffset) ||
-        !WriteDirTrailer(slot, own)) {
+    if (!MoveTableAside(*offset, trailerSize) || !WriteDirTrailer(slot, own)) {
+        Fail();
         return kNoKey;
     }
     table_.Count(slot);
@@ -139,7 +182,11 @@ int CpkArchive::AddFile(std::string_view name, uint32_t parentKey, const CpkEntr
     entry.key = key;
     entry.parentKey = parentKey;
     entry.offset = *offset;
-    if (!writer_.MoveTableAside(*offset, blockSize, table_.Header().endOffset)) return -1;
+    group_.reserved = true;
+    if (!MoveTableAside(*offset, blockSize)) {
+        Fail();
+        return -1;
+    }
     return slot;
 }
 
@@ -149,12 +196,15 @@ bool CpkArchive::WriteBlock(int slot, uint32_t position, const void* data, uint3
     if (uint64_t{position} + length > entry.BlockSize()) return false;
     const uint32_t at = entry.offset + position;
     FileWriter writer(file_, at);
-    return WriteWithRetry(writer, data, length, at);
+    if (WriteWithRetry(writer, data, length, at)) return true;
+    Fail();
+    return false;
 }
 
 bool CpkArchive::CommitFile(int slot) {
     if (!Writable() || slot < 0 || slot >= static_cast<int>(Header().capacity)) return false;
     table_.Count(slot);
+    group_.reserved = false;
     return Commit();
 }
 

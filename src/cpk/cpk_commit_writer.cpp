@@ -53,7 +53,8 @@ bool CpkCommitWriter::Publish(const CpkHeader& header, const std::vector<unsigne
     return true;
 }
 
-bool CpkCommitWriter::MoveTableAside(uint32_t blockOffset, uint32_t blockSize, uint32_t aside) {
+bool CpkCommitWriter::MoveTableAside(uint32_t blockOffset, uint32_t blockSize, uint32_t aside,
+                                     uint32_t room) {
     if (mode_ == Mode::kInPlace ||
         !Overlaps(blockOffset, blockSize, committedHeader_.tableOffset, committedTable_.size())) {
         return true;
@@ -62,7 +63,9 @@ bool CpkCommitWriter::MoveTableAside(uint32_t blockOffset, uint32_t blockSize, u
     if (aside < committedEnd || !FitsFormat(uint64_t{aside} + committedTable_.size())) {
         return false;
     }
-    return Publish(MovedTo(committedHeader_, aside, committedTable_.size()), committedTable_);
+    uint64_t place = uint64_t{aside} + room;
+    if (!FitsFormat(place + committedTable_.size())) place = aside;
+    return Publish(MovedTo(committedHeader_, place, committedTable_.size()), committedTable_);
 }
 
 bool CpkCommitWriter::Commit(const CpkHeader& header, std::vector<unsigned char> table) {

@@ -39,11 +39,17 @@ class CpkCommitWriter {
 
     // Before a block of `blockSize` bytes is written at `blockOffset`: when it would
     // land on the committed table, keeps that table readable at `aside`, which must lie
-    // past everything the next commit writes. No-op in place.
-    bool MoveTableAside(uint32_t blockOffset, uint32_t blockSize, uint32_t aside);
+    // past everything written before the next commit. With `room`, the table goes
+    // that much further still when the format allows, so that the blocks of the
+    // coming `room` bytes do not move it again. No-op in place.
+    bool MoveTableAside(uint32_t blockOffset, uint32_t blockSize, uint32_t aside,
+                        uint32_t room = 0);
     // Makes `header` and `table` (written at header.tableOffset) the state on disk.
     // False when a write failed; the state on disk is then still a consistent one.
     bool Commit(const CpkHeader& header, std::vector<unsigned char> table);
+
+    const CpkHeader& CommittedHeader() const { return committedHeader_; }
+    const std::vector<unsigned char>& CommittedTable() const { return committedTable_; }
 
   private:
     bool Publish(const CpkHeader& header, const std::vector<unsigned char>& table);

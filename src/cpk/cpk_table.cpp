@@ -146,8 +146,9 @@ void CpkTable::Count(int slot) {
     keys_.insert(Entry(slot).key);
 }
 
-std::optional<uint32_t> CpkTable::AllocateSpace(uint32_t size) {
-    for (uint32_t j = 0; j < header_.freeCount && freeList_[j] >= 0; ++j) {
+std::optional<uint32_t> CpkTable::AllocateSpace(uint32_t size, uint32_t reusableRegions) {
+    const uint32_t regions = std::min(header_.freeCount, reusableRegions);
+    for (uint32_t j = 0; j < regions && freeList_[j] >= 0; ++j) {
         CpkEntry& region = MutableEntry(freeList_[j]);
         if (region.storedSize >= size) {
             const uint32_t offset = region.offset;

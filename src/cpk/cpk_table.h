@@ -44,9 +44,10 @@ class CpkTable {
     // Counts an entry filled into an inserted slot as live and indexes its key.
     void Count(int slot);
     // Offset for a block of `size` bytes: the front of the first free region that
-    // fits, or the end of the data area (the table moves behind it). Empty when an
-    // append would pass the 4 GiB limit of the format.
-    std::optional<uint32_t> AllocateSpace(uint32_t size);
+    // fits among the first `reusableRegions` of the free list, or the end of the data
+    // area (the table moves behind it). Empty when an append would pass the 4 GiB
+    // limit of the format.
+    std::optional<uint32_t> AllocateSpace(uint32_t size, uint32_t reusableRegions);
     // Frees the entry and, for a directory, its whole subtree.
     void MarkFree(int slot);
 

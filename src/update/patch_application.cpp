@@ -92,7 +92,7 @@ bool PatchApplication::ApplyDir(uint32_t key) {
         ++counter_;
         if (IsArchiveDirectory(path)) {
             if (!OpenTargetArchive(diskPath)) return true;
-            const bool merged = MergeDir(key);
+            const bool merged = MergeIntoTarget(key);
             target_.Close();
             return merged;
         }
@@ -193,6 +193,17 @@ platform::File PatchApplication::CreateOutput(const std::string& path) {
                                               platform::File::Sharing::kExclusive);
     if (out.IsOpen()) ::fchmod(out.Fd(), mode);
     return out;
+}
+
+// Everything merged into one game archive shares one commit. A stop commits the items
+// finished so far, as a stop keeps the loose files already written; a failed write
+// leaves the archive as it was before the patch.
+bool PatchApplication::MergeIntoTarget(uint32_t key) {
+    target_.BeginGroup();
+    const bool merged = MergeDir(key);
+    if (target_.CommitGroup() || !merged) return merged;
+    ReportError(TableText("FailInWriteToCPK"));
+    return false;
 }
 
 // Files come before the subdirectories of a directory inside an archive.

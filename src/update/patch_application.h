@@ -29,7 +29,8 @@ class PatchApplication {
 
     // True when the whole patch was visited; false when it could not be opened, a
     // write into an archive failed, the person chose Abort or Cancel, or a stop came.
-    // What was written before a failure stays written.
+    // What was written before a failure stays written, except in the game archive
+    // being merged into: that one keeps its state from before the patch.
     bool Apply(const std::string& patchPath);
 
   private:
@@ -37,6 +38,7 @@ class PatchApplication {
     bool OpenTargetArchive(const std::string& diskPath);
     bool ExtractFile(uint32_t key);
     bool WriteItem(const platform::File& out, int slot, std::unique_ptr<CpkItem> item);
+    bool MergeIntoTarget(uint32_t key);
     bool MergeDir(uint32_t key);
     bool AddSubdirectory(uint32_t key);
     bool MergeFile(uint32_t key);

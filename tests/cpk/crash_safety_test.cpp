@@ -1,11 +1,12 @@
 // A writer killed with SIGKILL at any moment leaves an archive that opens as it stands,
 // passes cpktool verify, keeps every committed item byte for byte, and holds the
-// interrupted item completely or not at all.
+// interrupted item (or group of changes) completely or not at all.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -21,7 +22,7 @@ namespace {
 
 using test::CpkTest;
 
-enum Event : int32_t { kReady, kAdded, kDeleting };
+enum Event : int32_t { kReady, kAdded, kDeleting, kGroupCommitted };
 
 std::string NameOf(int32_t index) {
     return "d" + std::to_string(index % 5) + "\\f" + std::to_string(index);
@@ -64,16 +65,18 @@ void Tell(int fd, Event event, int32_t index) {
     }
 }
 
-// Runs a writer, kills it `delayUs` after it has opened the archive, and applies what
-// it reported to `committed`.
-void RunAndKill(const std::string& path, int32_t next, int delayUs, std::set<int32_t>& committed) {
+// Runs `writer` (given the pipe to tell on) in a child, kills it `delayUs` after it has
+// opened the archive, and hands every other event it told to `told`.
+void RunAndKill(int delayUs, const std::function<void(int)>& writer,
+                const std::function<void(Event, int32_t)>& told) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(fds[0]);
-        Writer(path, next, fds[1]);
+        writer(fds[1]);
+        ::_exit(5);
     }
     ::close(fds[1]);
     int32_t record[2];
@@ -83,10 +86,8 @@ void RunAndKill(const std::string& path, int32_t next, int delayUs, std::set<int
             ::usleep(static_cast<useconds_t>(delayUs));
             ::kill(child, SIGKILL);
             killed = true;
-        } else if (record[0] == kAdded) {
-            committed.insert(record[1]);
-        } else if (record[0] == kDeleting) {
-            committed.erase(record[1]);
+        } else if (record[0] != kReady) {
+            told(static_cast<Event>(record[0]), record[1]);
         }
     }
     ::close(fds[0]);
@@ -101,7 +102,12 @@ TEST_F(CpkTest, KilledWritersLeaveSoundArchives) {
     std::set<int32_t> committed;
     int32_t next = 0;
     for (int kill = 0; kill < 220; ++kill) {
-        RunAndKill(ArchivePath(), next, delay(random), committed);
+        RunAndKill(
+            delay(random), [&](int fd) { Writer(ArchivePath(), next, fd); },
+            [&](Event event, int32_t index) {
+                if (event == kAdded) committed.insert(index);
+                if (event == kDeleting) committed.erase(index);
+            });
 
         std::string output;
         ASSERT_EQ(test::RunCpktool({"verify", ArchivePath()}, &output), 0)
@@ -130,6 +136,126 @@ TEST_F(CpkTest, KilledWritersLeaveSoundArchives) {
         }
         next = std::max(next, highest + 1);
         if (!committed.empty()) next = std::max(next, *committed.rbegin() + 1);
+    }
+    EXPECT_TRUE(prompter_.Questions().empty());
+}
+
+// Group `group` adds three files, replaces one of the group before and deletes one of
+// the group before that. A seed of -1 deletes.
+struct Change {
+    std::string name;
+    int32_t seed;
+};
+
+std::string GroupItem(int32_t group, char which) {
+    return "g" + std::to_string(group % 7) + "\\n" + std::to_string(group) + which;
+}
+
+std::vector<Change> ChangesOf(int32_t group) {
+    std::vector<Change> changes;
+    for (int32_t k = 0; k < 3; ++k) {
+        changes.push_back({GroupItem(group, static_cast<char>('a' + k)), group * 10 + k});
+    }
+    if (group >= 1) changes.push_back({GroupItem(group - 1, 'a'), group * 10 + 5});
+    if (group >= 2) changes.push_back({GroupItem(group - 2, 'b'), -1});
+    return changes;
+}
+
+using Contents = std::map<std::string, std::string>;
+
+void ApplyGroup(int32_t group, Contents& contents) {
+    for (const Change& change : ChangesOf(group)) {
+        if (change.seed < 0) {
+            contents.erase(change.name);
+        } else {
+            contents[change.name] = ContentOf(change.seed);
+        }
+    }
+}
+
+// The writer: runs groups from `next` on for ever and tells each one committed.
+[[noreturn]] void GroupWriter(const std::string& path, int32_t next, int fd) {
+    CpkArchive archive;
+    if (!archive.Create(path)) ::_exit(2);
+    Tell(fd, kReady, 0);
+    for (int32_t group = next;; ++group) {
+        if (!archive.BeginGroup()) ::_exit(4);
+        for (const Change& change : ChangesOf(group)) {
+            if (change.seed < 0) {
+                archive.DeleteKey(CpkPathKey(change.name));
+                continue;
+            }
+            // Stored, not compressed: the kills are to fall inside groups, and
+            // compressing would take most of the writer's time.
+            const std::string leaf = change.name.substr(change.name.rfind('\\') + 1);
+            const CpkBlock block =
+                CpkBlock::ForContent(leaf, ContentOf(change.seed), CpkBlock::Storage::kStore);
+            if (!AddBlock(archive, change.name, block)) {
+                ::_exit(4);
+            }
+        }
+        if (!archive.CommitGroup()) ::_exit(4);
+        Tell(fd, kGroupCommitted, group);
+    }
+}
+
+Contents ReadContents(CpkArchive& archive) {
+    Contents contents;
+    for (int slot = 0; slot < archive.EntryCount(); ++slot) {
+        const CpkEntry& entry = archive.Entry(slot);
+        if (!entry.IsLive() || entry.IsDirectory()) continue;
+        std::string path;
+        const auto item = archive.OpenItem(slot, 0, false);
+        if (!archive.FullPath(entry.key, path) || !item) return {{"unreadable", path}};
+        contents[path].assign(reinterpret_cast<const char*>(item->Buffer()), item->Size());
+    }
+    return contents;
+}
+
+// Names the first item where `actual` and `expected` differ.
+std::string Difference(const Contents& actual, const Contents& expected) {
+    for (const auto& [name, content] : expected) {
+        const auto found = actual.find(name);
+        if (found == actual.end()) return name + " missing";
+        if (found->second != content) return name + " differs";
+    }
+    for (const auto& [name, content] : actual) {
+        if (expected.count(name) == 0) return name + " present";
+    }
+    return {};
+}
+
+TEST_F(CpkTest, KilledGroupWritersLeaveTheStateBeforeOrAfterTheGroup) {
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> delay(0, 30000);
+    Contents committed;
+    int32_t next = 0;
+    for (int kill = 0; kill < 220; ++kill) {
+        int32_t lastTold = next - 1;
+        RunAndKill(
+            delay(random), [&](int fd) { GroupWriter(ArchivePath(), next, fd); },
+            [&](Event event, int32_t group) {
+                if (event == kGroupCommitted) lastTold = group;
+            });
+
+        std::string output;
+        ASSERT_EQ(test::RunCpktool({"verify", ArchivePath()}, &output), 0)
+            << "after kill " << kill << ":\n"
+            << output;
+        CpkArchive archive;
+        ASSERT_TRUE(archive.Open(ArchivePath())) << kill;
+        const Contents contents = ReadContents(archive);
+        for (; next <= lastTold; ++next) ApplyGroup(next, committed);
+        // The group in flight is there completely or not at all.
+        Contents after = committed;
+        ApplyGroup(next, after);
+        if (Difference(contents, after).empty()) {
+            committed = std::move(after);
+            ++next;
+        } else {
+            ASSERT_EQ(Difference(contents, committed), "")
+                << "after kill " << kill << " in group " << next;
+        }
     }
     EXPECT_TRUE(prompter_.Questions().empty());
 }

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "archive_builder.h"
 #include "cpk/cpk_archive.h"
+#include "cpk/cpk_path_key.h"
 #include "cpk/cpk_verifier.h"
 #include "platform/program.h"
 #include "platform/prompter.h"
@@ -160,8 +162,9 @@ TEST_F(PatchApplicationTest, RefusesPathsOutsideTheInstallationAndAppliesTheRest
     EXPECT_TRUE(names(outside));
 }
 
+// Loose files, and items merged into a game archive: those merged before the stop
+// are committed, and the archive stays sound.
 TEST_F(PatchApplicationTest, StopBetweenTwoFilesLeavesTheSecondUntouched) {
-    WriteFile(install_ + "b", "old b");
     // The stop comes when the first file has been written.
     class StoppingWindow : public test::RecordingReportWindow {
       public:
@@ -173,14 +176,35 @@ TEST_F(PatchApplicationTest, StopBetweenTwoFilesLeavesTheSecondUntouched) {
 
       private:
         std::atomic<int>& stop_;
-    } window(stop_);
-    // Names of up to four bytes are their own keys, so "a" comes before "b".
-    ASSERT_TRUE(BuildArchive("launcher/patch.cpk", {{"b", "new b"}, {"a", "new a"}}));
-    PatchApplication application(&window, stop_, 0);
-    EXPECT_FALSE(application.Apply("launcher/patch.cpk"));
-    EXPECT_EQ(ReadFile(install_ + "a"), "new a");
-    EXPECT_EQ(ReadFile(install_ + "b"), "old b");
-    EXPECT_EQ(window.Of(WM_PROGRESS_POS).size(), 1u);
+    };
+    const auto loose = [&](const std::string& name) { return ReadFile(install_ + name); };
+    const auto merged = [&](const std::string& name) {
+        EXPECT_EQ(ArchiveProblems("data/pack.cpk"), std::vector<std::string>{});
+        return ReadArchiveItem("data/pack.cpk", name);
+    };
+    struct Case {
+        std::string prefix;
+        std::function<std::string(const std::string&)> read;
+    };
+    for (const Case& c : {Case{"", loose}, Case{"data\\pack.cpk\\", merged}}) {
+        SCOPED_TRACE(c.prefix);
+        stop_ = 0;
+        WriteFile(install_ + "a", "old a");
+        WriteFile(install_ + "b", "old b");
+        ASSERT_TRUE(BuildArchive("data/pack.cpk", {{"a", "old a"}, {"b", "old b"}}));
+        StoppingWindow window(stop_);
+        ASSERT_TRUE(BuildArchive("launcher/patch.cpk",
+                                 {{c.prefix + "b", "new b"}, {c.prefix + "a", "new a"}}));
+        // Items come in key order (names of up to four bytes are their own keys).
+        const bool aFirst = CpkPathKey(c.prefix + "a") < CpkPathKey(c.prefix + "b");
+        const std::string first = aFirst ? "a" : "b";
+        const std::string second = aFirst ? "b" : "a";
+        PatchApplication application(&window, stop_, 0);
+        EXPECT_FALSE(application.Apply("launcher/patch.cpk"));
+        EXPECT_EQ(c.read(first), "new " + first);
+        EXPECT_EQ(c.read(second), "old " + second);
+        EXPECT_EQ(window.Of(WM_PROGRESS_POS).size(), 1u);
+    }
 }
 
 // A directory where a file should go cannot be replaced: the report, then the

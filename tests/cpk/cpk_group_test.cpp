@@ -1,0 +1,154 @@
+// Groups of changes sharing one commit: what they may reuse before the commit, and
+// what abandoning them leaves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cpk/cpk_archive.h"
+#include "cpk/cpk_block.h"
+#include "cpk/cpk_path_key.h"
+#include "cpk/cpk_verifier.h"
+#include "cpk_test_support.h"
+
+namespace zarn {
+namespace {
+
+using test::CpkTest;
+
+// The header on disk, as a reader opening the file now would see it.
+CpkHeader HeaderOnDisk(const std::string& path) {
+    const std::string bytes = test::ReadFile(path);
+    return CpkHeader::Decode(reinterpret_cast<const unsigned char*>(bytes.data()));
+}
+
+uint32_t OffsetOf(const CpkArchive& archive, const std::string& name) {
+    return archive.Entry(archive.Find(CpkPathKey(name))).offset;
+}
+
+TEST_F(CpkTest, GroupReusesOnlyRegionsFreeBeforeItAndCommitsOnce) {
+    CpkArchive archive;
+    ASSERT_TRUE(archive.Create(ArchivePath()));
+    ASSERT_GE(AddSized(archive, "hole", 1000), 0);
+    ASSERT_GE(AddSized(archive, "old", 1000), 0);
+    ASSERT_GE(AddSized(archive, "gone", 1000), 0);
+    ASSERT_GE(AddSized(archive, "keep", 100), 0);
+    const uint32_t holeOffset = OffsetOf(archive, "hole");
+    const uint32_t oldOffset = OffsetOf(archive, "old");
+    const uint32_t goneOffset = OffsetOf(archive, "gone");
+    ASSERT_TRUE(archive.DeleteKey(CpkPathKey("hole")));
+    const CpkHeader before = HeaderOnDisk(ArchivePath());
+
+    ASSERT_TRUE(archive.BeginGroup());
+    EXPECT_FALSE(archive.BeginGroup());
+    // The replaced and the deleted item's regions are live on disk until the commit.
+    ASSERT_GE(AddSized(archive, "old", 600), 0);
+    ASSERT_TRUE(archive.DeleteKey(CpkPathKey("gone")));
+    ASSERT_GE(AddSized(archive, "new1", 500), 0);
+    ASSERT_GE(AddSized(archive, "new2", 500), 0);
+    EXPECT_NE(archive.AddDirectoryChain("dir\\sub"), CpkArchive::kNoKey);
+    for (const char* name : {"old", "new1", "new2"}) {
+        const uint32_t offset = OffsetOf(archive, name);
+        EXPECT_FALSE(offset >= oldOffset && offset < goneOffset + 1000) << name;
+    }
+    // The region free before the group is reused.
+    EXPECT_EQ(OffsetOf(archive, "old"), holeOffset);
+    const CpkHeader during = HeaderOnDisk(ArchivePath());
+    EXPECT_EQ(during.entryCount, before.entryCount);
+    EXPECT_EQ(during.liveCount, before.liveCount);
+
+    ASSERT_TRUE(archive.CommitGroup());
+    EXPECT_FALSE(archive.InGroup());
+    archive.Close();
+    ASSERT_TRUE(archive.Open(ArchivePath()));
+    EXPECT_TRUE(CpkVerifier(archive).Run().empty());
+    for (const char* name : {"old", "new1", "new2", "keep", "dir\\sub"}) {
+        EXPECT_GE(archive.Find(CpkPathKey(name)), 0) << name;
+    }
+    EXPECT_LT(archive.Find(CpkPathKey("gone")), 0);
+    EXPECT_EQ(archive.Entry(archive.Find(CpkPathKey("old"))).storedSize + 3 + 58, 600u);
+    // A later group may reuse what the committed one freed.
+    ASSERT_TRUE(archive.BeginGroup());
+    ASSERT_GE(AddSized(archive, "again", 1000), 0);
+    const uint32_t again = OffsetOf(archive, "again");
+    EXPECT_TRUE(again == oldOffset || again == goneOffset) << again;
+    ASSERT_TRUE(archive.CommitGroup());
+    EXPECT_TRUE(prompter_.Questions().empty());
+}
+
+// Abandoning, a commit refused for a reserved file never committed, and Close
+// all leave the committed state, and the archive goes on working.
+TEST_F(CpkTest, DroppedGroupsLeaveTheCommittedState) {
+    enum class Drop { kAbandon, kReservedLeftOpen, kClose };
+    for (const Drop drop : {Drop::kAbandon, Drop::kReservedLeftOpen, Drop::kClose}) {
+        SCOPED_TRACE(static_cast<int>(drop));
+        std::filesystem::remove(ArchivePath());
+        CpkArchive archive;
+        ASSERT_TRUE(archive.Create(ArchivePath()));
+        ASSERT_GE(AddSized(archive, "a", 3000), 0);
+        ASSERT_GE(AddSized(archive, "b", 200), 0);
+        ASSERT_TRUE(archive.DeleteKey(CpkPathKey("b")));
+        const std::string committed = test::ReadFile(ArchivePath());
+        const CpkEntry a = archive.Entry(archive.Find(CpkPathKey("a")));
+
+        ASSERT_TRUE(archive.BeginGroup());
+        ASSERT_GE(AddSized(archive, "a", 5000), 0);  // onto the end: the table moves aside
+        ASSERT_GE(AddSized(archive, "c", 100), 0);   // into b's old region
+        ASSERT_NE(archive.AddDirectory("d", 0), CpkArchive::kNoKey);
+        if (drop == Drop::kAbandon) archive.AbandonGroup();
+        if (drop == Drop::kReservedLeftOpen) {
+            const CpkBlock block = CpkBlock::ForContent("e", "content", CpkBlock::Storage::kStore);
+            ASSERT_GE(archive.AddFile("e", 0, block.entry), 0);
+            EXPECT_FALSE(archive.CommitGroup());
+        }
+        if (drop == Drop::kClose) {
+            archive.Close();
+            ASSERT_TRUE(archive.Open(ArchivePath()));
+        }
+        EXPECT_FALSE(archive.InGroup());
+        for (const char* name : {"c", "d", "e"}) {
+            EXPECT_LT(archive.Find(CpkPathKey(name)), 0) << name;
+        }
+        const int slot = archive.Find(CpkPathKey("a"));
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(archive.Entry(slot).offset, a.offset);
+        EXPECT_EQ(archive.Entry(slot).storedSize, a.storedSize);
+        EXPECT_EQ(archive.Header().liveCount, 1u);
+        // The committed data area is untouched.
+        EXPECT_EQ(test::ReadFile(ArchivePath()).substr(a.offset, 3000),
+                  committed.substr(a.offset, 3000));
+
+        ASSERT_GE(AddSized(archive, "f", 100), 0);
+        archive.Close();
+        ASSERT_TRUE(archive.Open(ArchivePath()));
+        EXPECT_TRUE(CpkVerifier(archive).Run().empty());
+        EXPECT_GE(archive.Find(CpkPathKey("f")), 0);
+        EXPECT_EQ(archive.Header().liveCount, 2u);
+    }
+    EXPECT_TRUE(prompter_.Questions().empty());
+}
+
+TEST_F(CpkTest, TableGrowsInsideAGroup) {
+    CpkArchive archive;
+    ASSERT_TRUE(archive.Create(ArchivePath()));
+    archive.SetCommitMode(CpkCommitWriter::Mode::kInPlace);  // only to fill it quickly
+    for (int i = 0; i < 4990; ++i) {
+        ASSERT_NE(archive.AddDirectory("d" + std::to_string(i), 0), CpkArchive::kNoKey);
+    }
+    archive.SetCommitMode(CpkCommitWriter::Mode::kCrashSafe);
+    ASSERT_TRUE(archive.BeginGroup());
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_GE(AddSized(archive, "f" + std::to_string(i), 1000 + i), 0);
+    }
+    EXPECT_EQ(archive.Header().capacity, 10000u);
+    EXPECT_EQ(HeaderOnDisk(ArchivePath()).capacity, 5000u);
+    ASSERT_TRUE(archive.CommitGroup());
+    archive.Close();
+    ASSERT_TRUE(archive.Open(ArchivePath()));
+    EXPECT_EQ(archive.Header().capacity, 10000u);
+    EXPECT_EQ(archive.FileSize(), archive.Header().endOffset);
+    EXPECT_TRUE(CpkVerifier(archive).Run().empty());
+    EXPECT_GE(archive.Find(CpkPathKey("f19")), 0);
+}
+
+}  // namespace
+}  // namespace zarn
