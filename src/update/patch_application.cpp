@@ -76,19 +76,9 @@ void PatchApplication::PostProgress() {
 // Subdirectories come before the files of a directory.
 bool PatchApplication::ApplyDir(uint32_t key) {
     if (key != 0) {
-        if (patch_.Find(key) < 0) {
-            ReportPatchProblem("ItemNotExistInCPK");
-            return true;
-        }
+        int slot = -1;
         std::string path, diskPath;
-        if (!patch_.FullPath(key, path)) {
-            ReportPatchProblem("FailInOpenCPKItem");
-            return true;
-        }
-        if (!InstallPathFor(path, diskPath)) {
-            ReportRefusedPath(path);  // and everything below it
-            return true;
-        }
+        if (!Locate(key, slot, path, diskPath)) return true;  // with everything below it
         ++counter_;
         if (IsArchiveDirectory(path)) {
             if (!OpenTargetArchive(diskPath)) return true;
@@ -120,22 +110,28 @@ bool PatchApplication::OpenTargetArchive(const std::string& diskPath) {
     return false;
 }
 
-bool PatchApplication::ExtractFile(uint32_t key) {
-    ++counter_;
-    const int slot = patch_.Find(key);
+bool PatchApplication::Locate(uint32_t key, int& slot, std::string& path, std::string& diskPath) {
+    slot = patch_.Find(key);
     if (slot < 0) {
         ReportPatchProblem("ItemNotExistInCPK");
-        return true;
+        return false;
     }
-    std::string path, diskPath;
     if (!patch_.FullPath(key, path)) {
         ReportPatchProblem("FailInOpenCPKItem");
-        return true;
+        return false;
     }
     if (!InstallPathFor(path, diskPath)) {
         ReportRefusedPath(path);
-        return true;
+        return false;
     }
+    return true;
+}
+
+bool PatchApplication::ExtractFile(uint32_t key) {
+    ++counter_;
+    int slot = -1;
+    std::string path, diskPath;
+    if (!Locate(key, slot, path, diskPath)) return true;
     std::unique_ptr<CpkItem> item = patch_.OpenItem(slot, 0, false);
     if (!item) {
         ReportPatchProblem("FailInOpenCPKItem");

@@ -35,6 +35,9 @@ class PatchApplication {
 
   private:
     bool ApplyDir(uint32_t key);
+    // The patch entry's slot, its path in the patch and its place on disk; false
+    // after a report when the entry is to be skipped.
+    bool Locate(uint32_t key, int& slot, std::string& path, std::string& diskPath);
     bool OpenTargetArchive(const std::string& diskPath);
     bool ExtractFile(uint32_t key);
     bool WriteItem(const platform::File& out, int slot, std::unique_ptr<CpkItem> item);
