@@ -119,8 +119,12 @@ class CpkArchive {
     bool WriteDirTrailer(int slot, std::string_view name);
     bool Commit();
     bool MoveTableAside(uint32_t blockOffset, uint32_t blockSize);
-    // Inside a group, a failed change leaves the table in memory half-made.
-    void Fail() { group_.sound = false; }
+    // A failed change leaves the table in memory half-made: a group is abandoned at
+    // its end; outside a group the committed table is taken back at once, so no later
+    // commit writes the half-made one.
+    void Fail();
+    // Takes back the table on disk; closes the archive when that fails.
+    void RestoreCommitted();
     bool Writable() const { return IsOpen() && access_ == Access::kReadWrite; }
 
     struct GroupState {

@@ -96,6 +96,18 @@ bool CpkArchive::CommitGroup() {
 }
 
 void CpkArchive::AbandonGroup() {
+    RestoreCommitted();
+}
+
+void CpkArchive::Fail() {
+    if (group_.open) {
+        group_.sound = false;
+    } else {
+        RestoreCommitted();
+    }
+}
+
+void CpkArchive::RestoreCommitted() {
     group_ = GroupState();
     if (!IsOpen()) return;
     if (!table_.Load(writer_.CommittedHeader(), writer_.CommittedTable(), FileSize()).empty()) {
@@ -202,7 +214,11 @@ bool CpkArchive::WriteBlock(int slot, uint32_t position, const void* data, uint3
 }
 
 bool CpkArchive::CommitFile(int slot) {
-    if (!Writable() || slot < 0 || slot >= static_cast<int>(Header().capacity)) return false;
+    // Nothing reserved: AddFile failed, or a failed write took its slot back.
+    if (!Writable() || !group_.reserved || slot < 0 ||
+        slot >= static_cast<int>(Header().capacity)) {
+        return false;
+    }
     table_.Count(slot);
     group_.reserved = false;
     return Commit();

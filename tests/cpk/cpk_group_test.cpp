@@ -1,8 +1,14 @@
 // Groups of changes sharing one commit: what they may reuse before the commit, and
 // what abandoning them leaves.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "cpk/cpk_archive.h"
 #include "cpk/cpk_block.h"
@@ -148,6 +154,54 @@ TEST_F(CpkTest, TableGrowsInsideAGroup) {
     EXPECT_EQ(archive.FileSize(), archive.Header().endOffset);
     EXPECT_TRUE(CpkVerifier(archive).Run().empty());
     EXPECT_GE(archive.Find(CpkPathKey("f19")), 0);
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+using test::CpkTest;
+
+// A change that fails half-way outside a group must not leave its half-made table
+// for the next commit: an inserted, never counted slot would push the last entry out
+// of the table. The failure is a write refused by the file-size limit, in a child.
+TEST_F(CpkTest, FailedChangeOutsideAGroupLosesNothing) {
+    std::vector<std::string> names = {"a", "b", "c", "d"};
+    const auto highest = *std::max_element(
+        names.begin(), names.end(), [](auto& x, auto& y) { return CpkPathKey(x) < CpkPathKey(y); });
+    std::string inserted = "n0";  // a key below the highest one, so the insert shifts it
+    for (int i = 1; CpkPathKey(inserted) > CpkPathKey(highest); ++i) {
+        inserted = "n" + std::to_string(i);
+    }
+    {
+        CpkArchive archive;
+        ASSERT_TRUE(archive.Create(ArchivePath()));
+        for (const std::string& name : names) ASSERT_GE(AddSized(archive, name, 100), 0);
+    }
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            CpkArchive archive;
+            if (!archive.Open(ArchivePath())) _exit(2);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit saved = limit;
+            limit.rlim_cur = std::filesystem::file_size(ArchivePath());
+            setrlimit(RLIMIT_FSIZE, &limit);
+            if (AddSized(archive, inserted, 4096) >= 0) _exit(3);  // the append cannot land
+            setrlimit(RLIMIT_FSIZE, &saved);
+            if (!archive.DeleteKey(CpkPathKey("a"))) _exit(4);  // a commit after the failure
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    CpkArchive reopened;
+    ASSERT_TRUE(reopened.Open(ArchivePath()));
+    EXPECT_LT(reopened.Find(CpkPathKey("a")), 0);
+    for (const char* name : {"b", "c", "d"}) EXPECT_GE(reopened.Find(CpkPathKey(name)), 0) << name;
+    EXPECT_LT(reopened.Find(CpkPathKey(inserted)), 0);
+    EXPECT_EQ(CpkVerifier(reopened).Run(), std::vector<std::string>{});
 }
 
 }  // namespace
