@@ -18,26 +18,18 @@
 #include "platform/file.h"
 #include "platform/program.h"
 #include "temp_dir.h"
+#include "timing.h"
 
 namespace {
 
 using zarn::HttpSocket;
+using zarn::bench::Median;
+using zarn::bench::Seconds;
 using zarn::platform::File;
 
 constexpr int64_t kFileSize = int64_t{1} << 30;
 constexpr size_t kPatternSize = 1 << 20;
 constexpr int kCompleteRuns = 21;
-
-double Seconds(const std::function<bool()>& run, bool& ok) {
-    const auto start = std::chrono::steady_clock::now();
-    ok = run() && ok;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 bool WriteServedFile(const std::string& path) {
     File file = File::Open(path, File::Mode::kCreate);

@@ -25,6 +25,7 @@
 #include "recording_report_window.h"
 #include "temp_dir.h"
 #include "text_table_fixture.h"
+#include "timing.h"
 #include "update/process.h"
 
 extern char** environ;
@@ -33,6 +34,8 @@ namespace {
 
 using zarn::CpkArchive;
 using zarn::CpkBlock;
+using zarn::bench::Median;
+using zarn::bench::Seconds;
 
 constexpr int kGameItems = 16384;
 constexpr size_t kGameItemSize = 64 * 1024;  // 16,384 x 64 KiB = 1 GiB
@@ -106,17 +109,6 @@ bool BuildPatch(const std::string& path) {
         if (!zarn::AddBlock(patch, "data\\pack.cpk\\" + inner, block)) return false;
     }
     return true;
-}
-
-double Seconds(const std::function<bool()>& run, bool& ok) {
-    const auto start = std::chrono::steady_clock::now();
-    ok = run() && ok;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 bool RunProgram(std::vector<std::string> arguments) {
