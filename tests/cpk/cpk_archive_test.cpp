@@ -99,11 +99,7 @@ TEST_F(CpkTest, FreeRegionsAreReusedFirstFit) {
 TEST_F(CpkTest, CapacityGrowsWhenTheTableWouldFill) {
     CpkArchive archive;
     ASSERT_TRUE(archive.Create(ArchivePath()));
-    archive.SetCommitMode(CpkCommitWriter::Mode::kInPlace);  // only to fill it quickly
-    for (int i = 0; i < 4999; ++i) {
-        ASSERT_NE(archive.AddDirectory("d" + std::to_string(i), 0), CpkArchive::kNoKey);
-    }
-    archive.SetCommitMode(CpkCommitWriter::Mode::kCrashSafe);
+    ASSERT_TRUE(FillWithDirectories(archive, 4999));
     ASSERT_EQ(archive.Header().entryCount, 4999u);
     EXPECT_EQ(archive.Header().capacity, 5000u);
     const uint32_t tableOffset = archive.Header().tableOffset;

@@ -136,11 +136,7 @@ TEST_F(CpkTest, DroppedGroupsLeaveTheCommittedState) {
 TEST_F(CpkTest, TableGrowsInsideAGroup) {
     CpkArchive archive;
     ASSERT_TRUE(archive.Create(ArchivePath()));
-    archive.SetCommitMode(CpkCommitWriter::Mode::kInPlace);  // only to fill it quickly
-    for (int i = 0; i < 4990; ++i) {
-        ASSERT_NE(archive.AddDirectory("d" + std::to_string(i), 0), CpkArchive::kNoKey);
-    }
-    archive.SetCommitMode(CpkCommitWriter::Mode::kCrashSafe);
+    ASSERT_TRUE(FillWithDirectories(archive, 4990));
     ASSERT_TRUE(archive.BeginGroup());
     for (int i = 0; i < 20; ++i) {
         ASSERT_GE(AddSized(archive, "f" + std::to_string(i), 1000 + i), 0);

@@ -26,6 +26,18 @@ class CpkTest : public ::testing::Test {
         return AddBlock(archive, name, block) ? archive.Find(CpkPathKey(name)) : -1;
     }
 
+    // Adds directories "d0", "d1", ... without syncs, only to fill the table quickly;
+    // the archive is crash-safe again afterwards. False when an add failed.
+    static bool FillWithDirectories(CpkArchive& archive, int count) {
+        archive.SetCommitMode(CpkCommitWriter::Mode::kInPlace);
+        bool added = true;
+        for (int i = 0; i < count && added; ++i) {
+            added = archive.AddDirectory("d" + std::to_string(i), 0) != CpkArchive::kNoKey;
+        }
+        archive.SetCommitMode(CpkCommitWriter::Mode::kCrashSafe);
+        return added;
+    }
+
     TempDir dir_;
     ScopedTextTable table_;
     ScriptedPrompter prompter_;
